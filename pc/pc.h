@@ -1,0 +1,122 @@
+// The substitute PC: I/O ports, VGA (status, DAC, attribute controller), the interval timer,
+// video memory at 0xA000 and colour text memory at 0xB800, BIOS video and DOS services, and the
+// one clock that times them all (see the README, "Time").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "kit/kit.h"
+
+namespace glimbor::pc {
+
+// A real-mode segment: 64 KiB addressed by 16-bit offsets, so nothing formed from a uint16_t
+// offset can fall outside it.
+using Segment = std::array<std::uint8_t, 65536>;
+
+// Nanoseconds since power-on.
+using Nanos = kit::Nanos;
+
+// VGA mode 0x13 timing: 25.175 MHz dot clock, 800 dots x 449 lines per refresh (70.086 Hz).
+inline constexpr std::int64_t kDotClockHz = 25'175'000;
+inline constexpr std::int64_t kDotsPerRefresh = 800 * 449;
+// Vertical retrace: 2 of the 449 lines.
+inline constexpr std::int64_t kRetraceDots = 800 * 2;
+
+// Start of refresh k's vertical retrace (exact integer ns, rounded down).
+constexpr Nanos retrace_start(std::int64_t k) {
+  return k * kDotsPerRefresh * 1'000'000'000 / kDotClockHz;
+}
+
+// Ports used by the show and the library.
+inline constexpr std::uint16_t kPortKeyboardData = 0x60;
+inline constexpr std::uint16_t kPortTimerChannel0 = 0x40;
+inline constexpr std::uint16_t kPortTimerCommand = 0x43;
+inline constexpr std::uint16_t kPortAttribute = 0x3C0;
+inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
+inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
+inline constexpr std::uint16_t kPortDacData = 0x3C9;
+inline constexpr std::uint16_t kPortInputStatus = 0x3DA;
+inline constexpr std::uint8_t kStatusRetrace = 0x08;
+
+inline constexpr std::uint8_t kScanEscape = 0x01;
+inline constexpr std::uint8_t kScanRelease = 0x80;
+
+inline constexpr std::uint8_t kModeText80x25 = 0x03;
+inline constexpr std::uint8_t kModeGraphics320x200 = 0x13;
+
+enum class TimeKind {
+  real,     // waits sleep until the wall-clock moment they wait for
+  virtual_  // time moves only at waits and by a fixed cost per port access
+};
+
+// Virtual time charged for one port access, so that a loop that polls without waiting ends.
+inline constexpr Nanos kPortAccessCost = 1'000;
+
+// One presented frame: what the monitor scans out at the start of a vertical retrace.
+struct Frame {
+  std::uint64_t number = 0;  // 0 for the first retrace after power-on
+  Nanos time = 0;
+  const std::uint8_t* pixels = nullptr;    // 64000 palette indices, row-major 320 x 200
+  const std::uint8_t* palette = nullptr;   // 256 x (r, g, b), 6-bit components
+  std::uint8_t video_mode = kModeText80x25;
+  std::uint8_t border = 0;
+};
+
+class Machine final : public kit::Scheduler {
+ public:
+  explicit Machine(TimeKind kind);
+  ~Machine() override;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // I/O ports. Unconnected ports read 0xFF.
+  std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+
+  Segment& video();  // 0xA000
+  Segment& text();   // 0xB800
+
+  // BIOS interrupt 0x10.
+  void bios_set_mode(std::uint8_t mode);  // function 0: clears that mode's memory
+  void bios_set_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column);  // function 2
+  void bios_teletype(std::uint8_t ch, std::uint8_t page, std::uint8_t colour);  // function 0x0E
+  std::uint8_t video_mode() const;
+  std::uint8_t cursor_row() const;     // 0-based
+  std::uint8_t cursor_column() const;  // 0-based
+
+  // DOS interrupt 0x21.
+  std::uint8_t dos_read_char();                    // function 8: waits for a key, no echo
+  [[noreturn]] void dos_exit(std::uint8_t code);   // function 0x4C
+
+  // The clock.
+  TimeKind time_kind() const;
+  Nanos now() const override;
+  void wait_until(Nanos t);  // runs every event due up to t (retraces, timer interrupts)
+  void delay_ms(std::uint32_t ms);
+
+  // kit::Scheduler: the interval timer's interrupt, as the music kit programs it.
+  int at(Nanos t, std::function<void()> handler) override;
+  void cancel(int id) override;
+  Nanos next_retrace_start(Nanos after) const override;
+  bool is_virtual() const override;
+
+  // Host side: a key event (scan code; release = press | 0x80) and an ASCII key for DOS input.
+  void key_event(std::uint8_t scancode);
+  void key_char(std::uint8_t ch);
+  // Called at the start of every vertical retrace with the scanned-out frame.
+  void set_display(std::function<void(const Frame&)> display);
+
+  const std::array<std::uint8_t, 768>& dac() const;
+  std::uint8_t border_colour() const;
+  std::uint16_t timer_divisor() const;
+  std::uint64_t frames_presented() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace glimbor::pc

@@ -1,0 +1,36 @@
+// The scenes and their effects: the distortion map and the feedback passes, the palette ramps,
+// and the six scenes of the show.
+#pragma once
+
+#include <cstdint>
+
+#include "objects3d/objects3d.h"
+#include "raster/raster.h"
+
+namespace glimbor {
+
+// --- Distortion map and feedback. ---
+void build_distortion_map();
+void apply_warp_mirrored();
+void apply_warp_rotated();
+void rotate_upper_half(FrameBuffer& buffer);
+std::uint8_t average_pixels(std::uint8_t a, std::uint8_t b);  // signed halving average
+
+// --- Palette ramps. ---
+void set_ramp_sky();
+void set_ramp_steel();
+void set_ramp_green_cyan();
+void set_ramp_blue_green();
+void set_ramp_banded();
+void set_ramp_blue_cyan();
+
+// --- Scenes. ---
+void flash_screen(std::uint8_t colour);
+void scene_opening();
+void scene_cube();
+void scene_credits();
+void scene_haired_font();
+void scene_circle_transition();
+void scene_title_fire();
+
+}  // namespace glimbor
