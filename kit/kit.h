@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace glimbor::kit {
 
@@ -60,6 +61,10 @@ struct Setup {
 void configure(const Setup& setup);
 DeviceKind active_device();  // after music_init: the device in use
 
+// The stored module image (pointers meaningless, samples delta-coded) as a standard
+// four-channel module file ("M.K.") that common module players open.
+std::vector<std::uint8_t> export_module_file(std::span<const std::uint8_t> stored_image);
+
 }  // namespace glimbor::kit
 
 namespace glimbor {
@@ -107,6 +112,9 @@ int music_add_instrument(std::uint8_t* sample, int type, std::uint16_t length,
                          std::uint16_t loop_start, std::uint16_t loop_end, std::uint8_t volume,
                          std::uint8_t loop, int copy, std::uint16_t* handle);
 int music_remove_instrument(std::uint16_t handle);
+
+// For tests: while set, music_get_information reports what the source returns, each call.
+void music_script_information(std::function<MusicInfo()> source);
 
 // Closes what the kit opened, sets text mode 3, writes "Music kit error: " and the message to
 // standard error and ends the process with status 1.

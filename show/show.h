@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "kit/kit.h"
@@ -66,5 +67,9 @@ std::span<std::uint8_t, kModuleImageBytes> show_module_image();
 
 // --- The show driver. ---
 int run_show();
+// Called by run_show just before each scene it runs starts and just after it returns; name is
+// the entry point's name without its "scene_" prefix.
+using SceneObserver = std::function<void(const char* name, bool started)>;
+void set_scene_observer(SceneObserver observer);
 
 }  // namespace glimbor
