@@ -3,6 +3,7 @@
 // and its error exit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -62,8 +63,120 @@ void configure(const Setup& setup);
 DeviceKind active_device();  // after music_init: the device in use
 
 // The stored module image (pointers meaningless, samples delta-coded) as a standard
-// four-channel module file ("M.K.") that common module players open.
-std::vector<std::uint8_t> export_module_file(std::span<const std::uint8_t> stored_image);
+// four-channel module file ("M.K.") that common module players open. Empty when the image is
+// not a valid module; then *error (if given) says why.
+std::vector<std::uint8_t> export_module_file(std::span<const std::uint8_t> stored_image,
+                                             std::string* error = nullptr);
+
+// --- The kit's real-mode address space. ---
+// The kit reaches module data through 32-bit far pointers (offset word, then segment word, as
+// they lie in memory: offset in the low 16 bits). Memory joins the space by being mapped at a
+// segment; linear address = segment * 16 + offset. The kit's allocator pool sits at
+// kPoolSegment; the show's module image at kShowImageSegment; other mappings get the lowest
+// free 64 KiB slot from kFirstFreeSegment on.
+using FarPointer = std::uint32_t;
+inline constexpr std::uint16_t kPlayerSegment = 0x0800;
+inline constexpr std::uint16_t kPoolSegment = 0x1000;
+inline constexpr std::uint16_t kShowImageSegment = 0x2000;
+inline constexpr std::uint16_t kFirstFreeSegment = 0x3000;
+
+constexpr FarPointer make_far_pointer(std::uint16_t segment, std::uint16_t offset) {
+  return (FarPointer{segment} << 16) | offset;
+}
+constexpr std::uint32_t linear_address(FarPointer p) {
+  return (p >> 16) * 16 + (p & 0xFFFF);
+}
+
+// Maps bytes at segment (0: the lowest free slot). Any earlier mapping that overlaps bytes is
+// dropped first. Returns the far pointer of bytes[0], or 0 when the space has no room.
+FarPointer map_memory(std::span<std::uint8_t> bytes, std::uint16_t segment = 0);
+void unmap_memory(const void* start);
+// The far pointer of p (which may be one past the end of its mapping); 0 if p is unmapped.
+// Offsets within each 64 KiB of a mapping keep the mapping's segment: base:offset, then
+// base+0x1000:offset, ...
+FarPointer far_pointer(const void* p);
+// The bytes [p, p + length) if they lie inside one mapping, else nullptr.
+std::uint8_t* resolve_far_pointer(FarPointer p, std::size_t length);
+// From p to the end of the mapping that holds p; empty if p is unmapped.
+std::span<std::uint8_t> mapped_bytes_from(const void* p);
+
+// --- The module image format (the kit's in-memory module form). ---
+namespace image {
+inline constexpr std::size_t kId = 0x00;
+inline constexpr std::size_t kPlayer = 0x06;
+inline constexpr std::size_t kSongName = 0x0A;
+inline constexpr std::size_t kSongNameBytes = 32;
+inline constexpr std::size_t kSongLength = 0x2A;
+inline constexpr std::size_t kInstrumentCount = 0x2C;
+inline constexpr std::size_t kPatternCount = 0x2E;
+inline constexpr std::size_t kChannelCount = 0x30;
+inline constexpr std::size_t kOptionFlags = 0x32;
+inline constexpr std::size_t kPanning = 0x39;
+inline constexpr std::size_t kOrders = 0x59;
+inline constexpr std::size_t kInstruments = 0x5D;
+inline constexpr std::size_t kPatternTable = 0x61;
+inline constexpr std::size_t kUsedFlags = 0x65;
+inline constexpr std::size_t kHeaderBytes = 0x69;
+// ModuleInstrument record.
+inline constexpr std::size_t kInstrumentBytes = 64;
+inline constexpr std::size_t kSample = 0x2D;
+inline constexpr std::size_t kSampleLength = 0x31;
+inline constexpr std::size_t kLoopStart = 0x33;
+inline constexpr std::size_t kLoopEnd = 0x35;
+inline constexpr std::size_t kLoopFlag = 0x37;
+inline constexpr std::size_t kVolume = 0x38;
+inline constexpr std::size_t kFinetune = 0x3D;
+inline constexpr std::size_t kHandle = 0x3E;
+inline constexpr std::uint8_t kUsed = 1;  // the only flag value that means "used"
+}  // namespace image
+
+// Little-endian fields of the image (which may lie at any alignment).
+inline std::uint16_t load16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline void store16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline std::uint32_t load32(const std::uint8_t* p) {
+  return std::uint32_t{load16(p)} | (std::uint32_t{load16(p + 2)} << 16);
+}
+inline void store32(std::uint8_t* p, std::uint32_t v) {
+  store16(p, static_cast<std::uint16_t>(v));
+  store16(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+// Where the parts of an image lie (byte offsets from its start), found by walking it the way
+// it is relinked. kNoSample for instruments that hold no sample bytes.
+struct ModuleLayout {
+  static constexpr std::size_t kNoSample = ~std::size_t{0};
+  std::uint16_t song_length = 0;
+  std::uint16_t instrument_count = 0;
+  std::uint16_t pattern_count = 0;
+  std::size_t orders = 0;
+  std::size_t instruments = 0;
+  std::vector<std::size_t> patterns;  // each block's length word
+  std::size_t used_flags = 0;
+  std::vector<std::size_t> samples;
+  std::size_t end = 0;
+};
+// False (and *error says why) when a part runs past the end of the image.
+bool walk_module_image(std::span<const std::uint8_t> image, ModuleLayout& layout,
+                       std::string* error);
+// In-place decode of delta-coded sample bytes: an 8-bit running sum starting at 0.
+void delta_decode(std::span<std::uint8_t> bytes);
+
+// The far address the image's header stores for a player.
+FarPointer module_player_address(const ModulePlayer* player);
+
+// --- Test hooks: the kit's resource limits (defaults as below). ---
+struct Limits {
+  std::uint32_t kit_memory = 65536;         // bytes of the allocator pool that may be used
+  std::uint16_t instrument_handles = 32;    // handles 1 ... instrument_handles
+  std::uint32_t soundcard_memory = 262144;  // bytes of registered samples
+};
+void set_limits(const Limits& limits);
+Limits limits();
 
 }  // namespace glimbor::kit
 
@@ -88,6 +201,9 @@ enum class KitError : int {
   invalid_module = 5,
   device_failure = 6,
   not_initialised = 7,
+  invalid_block = 8,
+  invalid_instrument = 9,
+  not_configured = 10,
 };
 const char* music_error_message(int code);
 
@@ -101,13 +217,14 @@ int music_sync_to_retrace(std::uint16_t period, void (*pre_retrace)(), void (*im
 kit::ModulePlayer* music_four_channel_player();  // the player for four-channel modules
 int music_play_module(std::uint8_t* module, int extra_channels);  // module: a relinked image
 int music_get_information(MusicInfo** info);
-int music_set_update_rate(std::uint16_t rate);  // 1/100 Hz; 0 keeps the module's own tempo
+int music_set_update_rate(std::uint16_t rate);     // 1/100 Hz; 0 keeps the module's own tempo
 int music_set_master_volume(std::uint8_t volume);  // 0-64
 int music_stop_module(std::uint8_t* module);
 int music_close();
 int music_alloc(std::uint32_t size, void** out);
 int music_free(void* block);
-// type 1: 8-bit unsigned samples; copy 0: the device uses the bytes in place.
+// type 1: 8-bit unsigned samples; copy 0: the device uses the bytes in place, copy 1: it keeps
+// a copy. The handle is stored byte by byte, little-endian: it may be an unaligned record field.
 int music_add_instrument(std::uint8_t* sample, int type, std::uint16_t length,
                          std::uint16_t loop_start, std::uint16_t loop_end, std::uint8_t volume,
                          std::uint8_t loop, int copy, std::uint16_t* handle);
@@ -119,5 +236,7 @@ void music_script_information(std::function<MusicInfo()> source);
 // Closes what the kit opened, sets text mode 3, writes "Music kit error: " and the message to
 // standard error and ends the process with status 1.
 [[noreturn]] void music_error_exit(int code);
+// The same, with a detail appended to the message: "<message> (<detail>)".
+[[noreturn]] void music_error_exit(int code, const std::string& detail);
 
 }  // namespace glimbor

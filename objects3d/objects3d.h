@@ -66,14 +66,17 @@ void set_position_and_scale(Object3D* obj, std::int16_t x, std::int16_t y, float
 std::uint16_t get_face_count(const Object3D* obj);
 void set_object_name(Object3D* obj, const char* text);
 void destroy_object3d(Object3D* obj, std::uint16_t flags);
+// Test hook for the out-of-memory paths: after `count` more successful requests every heap
+// request of the object model and of the chains fails; a negative count lifts the limit.
+void limit_object_allocations(int count);
 
 // --- Rotation tables (256 steps a turn) and the transform. ---
 extern std::array<float, 256> SinTable;
 extern std::array<float, 256> CosTable;
 void build_sin_cos_tables(std::uint16_t radius);
 void transform_object(Object3D* obj, std::uint8_t da, std::uint8_t db, std::uint8_t dc);
-Vertex3 rotate_point(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t x,
-                     std::int16_t y, std::int16_t z);
+Vertex3 rotate_point(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t x, std::int16_t y,
+                     std::int16_t z);
 
 // --- Rendering. ---
 void compute_face_depths(Object3D* obj);
@@ -127,8 +130,8 @@ struct World {
 bool load_world(World* world, const char* name);
 void world_set_render_mode(World* world, std::uint8_t mode);
 void world_rotate(World* world, std::uint8_t da, std::uint8_t db, std::uint8_t dc);
-void world_transform_object(World* world, std::uint16_t index, std::uint8_t da,
-                            std::uint8_t db, std::uint8_t dc);
+void world_transform_object(World* world, std::uint16_t index, std::uint8_t da, std::uint8_t db,
+                            std::uint8_t dc);
 void world_render(World* world, FrameBuffer& dest, const FrameBuffer& texture);
 void release_world(World* world);  // destroys the objects and their array
 

@@ -25,9 +25,19 @@ inline constexpr std::int64_t kDotsPerRefresh = 800 * 449;
 // Vertical retrace: 2 of the 449 lines.
 inline constexpr std::int64_t kRetraceDots = 800 * 2;
 
+// Dot count d as exact integer ns, rounded down; split so that it does not overflow for any
+// dot count of a run (k * kDotsPerRefresh * 1e9 alone would overflow after about six minutes).
+constexpr Nanos dots_to_nanos(std::int64_t d) {
+  return d / kDotClockHz * 1'000'000'000 + d % kDotClockHz * 1'000'000'000 / kDotClockHz;
+}
+
 // Start of refresh k's vertical retrace (exact integer ns, rounded down).
 constexpr Nanos retrace_start(std::int64_t k) {
-  return k * kDotsPerRefresh * 1'000'000'000 / kDotClockHz;
+  return dots_to_nanos(k * kDotsPerRefresh);
+}
+// End of refresh k's vertical retrace.
+constexpr Nanos retrace_end(std::int64_t k) {
+  return dots_to_nanos(k * kDotsPerRefresh + kRetraceDots);
 }
 
 // Ports used by the show and the library.
@@ -52,17 +62,26 @@ enum class TimeKind {
   virtual_  // time moves only at waits and by a fixed cost per port access
 };
 
-// Virtual time charged for one port access, so that a loop that polls without waiting ends.
+// Virtual time charged for one port access, so that a loop that polls without waiting ends: an
+// ISA-bus I/O cycle takes about a microsecond.
 inline constexpr Nanos kPortAccessCost = 1'000;
+// How long DOS function 8 waits for a key before it answers a carriage return.
+inline constexpr Nanos kDosReadTimeout = 10'000'000'000;
+inline constexpr std::uint8_t kCarriageReturn = 13;
 
 // One presented frame: what the monitor scans out at the start of a vertical retrace.
 struct Frame {
-  std::uint64_t number = 0;  // 0 for the first retrace after power-on
+  // The refresh it belongs to: 0 is the retrace at power-on. Consecutive in virtual time; in
+  // real time a late machine presents only the newest of several overdue retraces.
+  std::uint64_t number = 0;
   Nanos time = 0;
-  const std::uint8_t* pixels = nullptr;    // 64000 palette indices, row-major 320 x 200
-  const std::uint8_t* palette = nullptr;   // 256 x (r, g, b), 6-bit components
+  const std::uint8_t* pixels = nullptr;   // 64000 palette indices, row-major 320 x 200
+  const std::uint8_t* palette = nullptr;  // 256 x (r, g, b), 6-bit components
+  const std::uint8_t* text = nullptr;     // 80 x 25 cells of (character, attribute) at 0xB800:0
   std::uint8_t video_mode = kModeText80x25;
   std::uint8_t border = 0;
+  std::uint8_t cursor_row = 0;  // text cursor of page 0, 0-based
+  std::uint8_t cursor_column = 0;
 };
 
 class Machine final : public kit::Scheduler {
@@ -82,16 +101,25 @@ class Machine final : public kit::Scheduler {
   // BIOS interrupt 0x10.
   void bios_set_mode(std::uint8_t mode);  // function 0: clears that mode's memory
   void bios_set_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column);  // function 2
-  void bios_teletype(std::uint8_t ch, std::uint8_t page, std::uint8_t colour);  // function 0x0E
+  void bios_teletype(std::uint8_t ch, std::uint8_t page, std::uint8_t colour);     // function 0x0E
   std::uint8_t video_mode() const;
   std::uint8_t cursor_row() const;     // 0-based
   std::uint8_t cursor_column() const;  // 0-based
+  std::uint32_t bells() const;         // BEL characters the teletype has received
+
+  // The processor's interrupt flag (cli/sti). While it is clear, timer interrupts wait and run
+  // as soon as it is set again; the monitor scans out regardless.
+  void set_interrupts_enabled(bool enabled);
+  bool interrupts_enabled() const;
 
   // DOS interrupt 0x21.
-  std::uint8_t dos_read_char();                    // function 8: waits for a key, no echo
-  [[noreturn]] void dos_exit(std::uint8_t code);   // function 0x4C
+  // Function 8: waits for a key given with key_char, no echo. With none coming it gives up after
+  // kDosReadTimeout of machine time and returns a carriage return, so nothing waits forever.
+  std::uint8_t dos_read_char();
+  [[noreturn]] void dos_exit(std::uint8_t code);  // function 0x4C
 
-  // The clock.
+  // The clock. Event handlers and the display callback run at interrupt time: there, waits and
+  // port accesses do not move the clock and run no other events.
   TimeKind time_kind() const;
   Nanos now() const override;
   void wait_until(Nanos t);  // runs every event due up to t (retraces, timer interrupts)
@@ -114,8 +142,10 @@ class Machine final : public kit::Scheduler {
   std::uint16_t timer_divisor() const;
   std::uint64_t frames_presented() const;
 
- private:
+  // The inside of the machine; only pc/'s own files see its definition.
   struct State;
+
+ private:
   std::unique_ptr<State> s_;
 };
 

@@ -33,4 +33,7 @@ void scene_haired_font();
 void scene_circle_transition();
 void scene_title_fire();
 
+// For tests: while set, the cube scene cannot obtain its texture-value block.
+void set_cube_block_failure(bool fail);
+
 }  // namespace glimbor

@@ -2,6 +2,7 @@
 // library, the shared work areas, the embedded module image and the show driver.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -37,11 +38,11 @@ void set_border_colour(std::uint8_t colour);
 void retrace_callback();
 
 // --- Runtime services of the C library the show was built with. ---
-void delay_ms(std::uint16_t ms);       // a plain millisecond delay
-int runtime_rand();                    // the runtime's generator: 0 ... 32767, never seeded
-void reset_runtime_rand();             // back to the state at process start
-std::uint8_t where_x();                // cursor column, 1-based
-std::uint8_t where_y();                // cursor row, 1-based
+void delay_ms(std::uint16_t ms);  // a plain millisecond delay
+int runtime_rand();               // the runtime's generator: 0 ... 32767, never seeded
+void reset_runtime_rand();        // back to the state at process start
+std::uint8_t where_x();           // cursor column, 1-based
+std::uint8_t where_y();           // cursor row, 1-based
 void goto_xy(std::uint8_t column, std::uint8_t row);  // 1-based
 
 // --- Shared work areas, allocated once by run_show. ---
@@ -53,7 +54,11 @@ extern FrameBuffer* BufferB;
 extern FrameBuffer* BufferC;
 extern std::uint16_t* DistortionMap;
 extern std::uint8_t* TextSave;
+// Sets the five pointers in the order above; at the first failure it stops and returns false,
+// leaving the later pointers unset. The areas are zeroed when handed out and never released.
 bool allocate_buffers();
+// Test hook: while nth is 1-5, that allocation (in the order above) fails; 0 lets all succeed.
+void set_allocation_failure(int nth);
 
 // --- The embedded module image. ---
 inline constexpr std::size_t kModuleImageBytes = 19318;
@@ -71,5 +76,14 @@ int run_show();
 // the entry point's name without its "scene_" prefix.
 using SceneObserver = std::function<void(const char* name, bool started)>;
 void set_scene_observer(SceneObserver observer);
+// The scenes after start-up in the order run_show calls them (the circle transition twice); all
+// but the first are skipped while Escape is down. Test hook: a test may replace entries (and
+// put them back) to record the calls.
+struct SceneStep {
+  const char* name;  // without the "scene_" prefix
+  void (*run)();
+};
+inline constexpr std::size_t kSceneSteps = 7;
+std::array<SceneStep, kSceneSteps>& scene_sequence();
 
 }  // namespace glimbor

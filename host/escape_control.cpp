@@ -1,0 +1,56 @@
+// When the host holds Escape down: the user closes the window, a stop signal arrives, or a
+// frame or time limit given on the command line is reached.
+#include <csignal>
+
+#include "host/host.h"
+
+namespace glimbor::host {
+
+namespace {
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int) {
+  stop_signal = 1;
+}
+
+constexpr double kNanosPerSecond = 1e9;
+}  // namespace
+
+void install_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool stop_requested() {
+  return stop_signal != 0;
+}
+
+EscapeControl::EscapeControl(std::function<void(std::uint8_t)> key_event,
+                             std::optional<std::uint64_t> escape_at,
+                             std::optional<double> max_seconds)
+    : key_event_(std::move(key_event)), escape_at_(escape_at) {
+  if (max_seconds) max_time_ = static_cast<pc::Nanos>(*max_seconds * kNanosPerSecond);
+}
+
+void EscapeControl::key(std::uint8_t scancode) {
+  if (!held_) key_event_(scancode);
+}
+
+void EscapeControl::hold() {
+  if (held_) return;
+  key_event_(pc::kScanEscape);
+  held_ = true;
+}
+
+void EscapeControl::at_frame(const pc::Frame& frame) {
+  if (held_) return;
+  if (stop_requested() || (escape_at_ && frame.number >= *escape_at_) ||
+      (max_time_ && frame.time >= *max_time_)) {
+    hold();
+  }
+}
+
+}  // namespace glimbor::host

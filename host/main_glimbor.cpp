@@ -1,0 +1,14 @@
+// glimbor: the show in a window with sound, or headless in virtual time.
+#include <iostream>
+
+#include "host/host.h"
+
+int main(int argc, char** argv) {
+  using namespace glimbor::host;
+  Options options;
+  if (const auto status = parse_options(argc, argv, options, std::cout, std::cerr)) return *status;
+  if (!options.export_module.empty() || !options.export_module_image.empty()) {
+    return export_module(options);
+  }
+  return options.headless ? run_headless(options) : run_window(options);
+}

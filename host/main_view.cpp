@@ -1,0 +1,13 @@
+// glimbor-view: a model or Animator image viewer over the show's own library.
+#include <iostream>
+
+#include "host/view.h"
+
+int main(int argc, char** argv) {
+  using namespace glimbor::host;
+  ViewOptions options;
+  if (const auto status = parse_view_options(argc, argv, options, std::cout, std::cerr)) {
+    return *status;
+  }
+  return options.png.empty() ? run_view_window(options) : run_view_png(options);
+}

@@ -1,0 +1,167 @@
+// The SDL2 window: the 320 x 200 frame at 4:3 with sharp pixels. The frame is scaled up by
+// whole numbers (nearest) into an intermediate texture, which is then scaled smoothly (linear)
+// to the 4:3 rectangle of the window, so pixel edges stay crisp at any window size.
+#include <SDL.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "host/host.h"
+
+namespace glimbor::host {
+
+namespace {
+constexpr int kInitialWidth = 960;
+constexpr int kInitialHeight = 720;
+constexpr int kMaxIntegerScale = 12;
+}  // namespace
+
+Rect fit_four_by_three(int output_width, int output_height) {
+  Rect r;
+  // The widest 4:3 rectangle that fits.
+  if (output_width * 3 <= output_height * 4) {
+    r.width = output_width;
+    r.height = output_width * 3 / 4;
+  } else {
+    r.height = output_height;
+    r.width = output_height * 4 / 3;
+  }
+  r.x = (output_width - r.width) / 2;
+  r.y = (output_height - r.height) / 2;
+  return r;
+}
+
+int integer_scale(int picture, int frame) {
+  return std::clamp((picture + frame - 1) / frame, 1, kMaxIntegerScale);
+}
+
+std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::string& error) {
+  std::unique_ptr<Window> w(new Window);
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | (fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u);
+  w->window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kInitialWidth, kInitialHeight, flags);
+  if (w->window_ != nullptr) {
+    SDL_SetWindowMinimumSize(w->window_, kFrameWidth, kFrameHeight * 6 / 5);
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (w->renderer_ != nullptr) {
+    w->frame_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  kFrameWidth, kFrameHeight);
+  }
+  if (w->frame_ == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(w->frame_, SDL_ScaleModeNearest);
+  SDL_UpdateTexture(w->frame_, nullptr, w->rgb_.data(), kFrameWidth * 3);
+  w->redraw();
+  return w;
+}
+
+Window::~Window() {
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+bool Window::prepare_scaler(int output_width, int output_height) {
+  const Rect r = fit_four_by_three(output_width, output_height);
+  const int sx = integer_scale(r.width, kFrameWidth);
+  const int sy = integer_scale(r.height, kFrameHeight);
+  if (scaled_ != nullptr && sx == scale_x_ && sy == scale_y_) return true;
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                              kFrameWidth * sx, kFrameHeight * sy);
+  if (scaled_ == nullptr) return false;
+  SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+  scale_x_ = sx;
+  scale_y_ = sy;
+  return true;
+}
+
+void Window::redraw() {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (width > 0 && height > 0) {
+    const Rect r = fit_four_by_three(width, height);
+    const SDL_Rect target{r.x, r.y, r.width, r.height};
+    if (prepare_scaler(width, height)) {
+      SDL_SetRenderTarget(renderer_, scaled_);
+      SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
+    } else {
+      SDL_RenderCopy(renderer_, frame_, nullptr, &target);
+    }
+  }
+  SDL_RenderPresent(renderer_);
+  dirty_ = false;
+}
+
+void Window::show(const FrameRgb& rgb) {
+  if (!dirty_ && rgb == rgb_) return;  // nothing new to present
+  rgb_ = rgb;
+  SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
+  redraw();
+}
+
+void Window::pump(const std::function<void(const SDL_Event&)>& on_event) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    if (e.type == SDL_WINDOWEVENT) {
+      dirty_ = true;
+    } else if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+      dirty_ = true;
+      SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
+    } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+      const SDL_Scancode key = e.key.keysym.scancode;
+      if (key == SDL_SCANCODE_F11 ||
+          (key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0)) {
+        toggle_fullscreen();
+      } else if (key == SDL_SCANCODE_F12) {
+        const std::string name = save_screenshot();
+        if (!name.empty()) std::printf("saved %s\n", name.c_str());
+        std::fflush(stdout);
+      }
+    }
+    on_event(e);
+  }
+  if (dirty_) redraw();
+}
+
+void Window::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  dirty_ = true;
+}
+
+void Window::hide() {
+  SDL_HideWindow(window_);
+}
+
+std::string Window::save_screenshot() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "glimbor-%Y%m%d-%H%M%S", &local);
+  std::string name = std::string(stamp) + ".png";
+  for (int n = 2; std::filesystem::exists(name); ++n) {
+    name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+  }
+  std::string error;
+  if (!write_png(name, rgb_, kFrameWidth, kFrameHeight, error)) {
+    std::fprintf(stderr, "glimbor: screenshot not saved: %s\n", error.c_str());
+    return {};
+  }
+  return name;
+}
+
+}  // namespace glimbor::host

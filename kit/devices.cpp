@@ -1,0 +1,345 @@
+// The sound devices and what paces the player on each: the output device (a host's audio
+// thread pulls ticks), the capture device (ticks rendered as virtual time reaches them, exactly
+// the audio of the time that has passed) and the silent device (a timer calls the player
+// rate/100 times a second).
+#include <chrono>
+
+#include "kit/engine.h"
+
+namespace glimbor::kit {
+namespace detail {
+namespace {
+
+inline constexpr Nanos kSecond = 1'000'000'000;
+inline constexpr std::int64_t kUpdateRateUnits = 100;  // update rates are in 1/100 Hz
+// The player requests 40 x tempo (1/100 Hz): tempo 125 -> 50 calls a second.
+inline constexpr std::int64_t kRatePerTempo = 40;
+inline constexpr int kSilenceChunksPerSecond = 50;
+inline constexpr std::uint8_t kStartVolume = 64;
+
+struct Capture {
+  Nanos start = 0;
+  std::uint64_t delivered = 0;        // frames handed to the sink
+  std::vector<std::int16_t> pending;  // rendered, not yet delivered (stereo)
+  int event = -1;
+};
+
+struct Silent {
+  std::uint16_t rate = 0;
+  std::uint8_t tempo = 125;
+  Nanos last_tick = 0;
+  std::uint64_t ticks = 0;
+  int event = -1;
+};
+
+struct Output {
+  std::vector<std::int16_t> pending;  // audio thread only
+  std::uint64_t rendered = 0;         // audio thread only
+  std::atomic<bool> flush{false};
+  std::atomic<std::uint64_t> pull_frame{0};
+  std::atomic<std::int64_t> pull_time{0};  // steady clock, ns
+};
+
+struct Kit {
+  Setup setup;
+  bool configured = false;
+  bool open = false;
+  DeviceKind active = DeviceKind::silent;
+  Engine engine;
+  Capture capture;
+  Silent silent;
+  Output output;
+};
+
+Kit& kit() {
+  static Kit k;
+  return k;
+}
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::uint64_t frames_until(Nanos elapsed, int rate) {
+  return elapsed <= 0 ? 0 : static_cast<std::uint64_t>(elapsed * rate / kSecond);
+}
+
+// --- capture ---
+
+std::uint64_t capture_rendered_end(const Kit& k) {
+  return k.capture.delivered + k.capture.pending.size() / 2;
+}
+
+void capture_sync();
+
+void capture_schedule() {
+  Kit& k = kit();
+  Scheduler* s = k.setup.scheduler;
+  if (k.capture.event >= 0) s->cancel(k.capture.event);
+  // The moment the first frame not rendered yet starts: ceil(frame * 1e9 / rate).
+  const auto frame = static_cast<Nanos>(capture_rendered_end(k));
+  const Nanos at = k.capture.start + (frame * kSecond + k.setup.rate - 1) / k.setup.rate;
+  k.capture.event = s->at(at, [] {
+    kit().capture.event = -1;
+    capture_sync();
+  });
+}
+
+void capture_sync() {
+  Kit& k = kit();
+  const std::uint64_t target =
+      frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
+  // Render every tick that has started by now, the one under way included.
+  while (capture_rendered_end(k) <= target) {
+    if (!k.engine.play_tick(capture_rendered_end(k), &k.capture.pending)) {
+      k.capture.pending.resize(
+          k.capture.pending.size() +
+          2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
+    }
+  }
+  const auto n = static_cast<std::size_t>(target - k.capture.delivered);
+  if (n > 0) {
+    if (k.setup.capture)
+      k.setup.capture(std::span<const std::int16_t>(k.capture.pending.data(), 2 * n));
+    k.capture.pending.erase(k.capture.pending.begin(),
+                            k.capture.pending.begin() + static_cast<std::ptrdiff_t>(2 * n));
+    k.capture.delivered = target;
+  }
+  capture_schedule();
+}
+
+// Drops what was rendered ahead of now, so that a change takes effect from the current frame.
+void capture_restart() {
+  Kit& k = kit();
+  capture_sync();
+  k.capture.pending.clear();
+  capture_sync();
+}
+
+// --- silent ---
+
+Nanos silent_interval(const Kit& k) {
+  if (k.silent.rate == 0) return kSecond * kUpdateRateUnits / (kRatePerTempo * k.silent.tempo);
+  return kSecond * kUpdateRateUnits / k.silent.rate;
+}
+
+void silent_schedule(Nanos at);
+
+void silent_tick() {
+  Kit& k = kit();
+  k.silent.event = -1;
+  k.silent.last_tick = k.setup.scheduler->now();
+  const auto played = k.engine.play_tick(k.silent.ticks++, nullptr);
+  if (!played) return;
+  if (played->requested_tempo != 0) {
+    k.silent.rate = static_cast<std::uint16_t>(kRatePerTempo * played->requested_tempo);
+  }
+  if (played->tick.tempo != 0) k.silent.tempo = played->tick.tempo;
+  silent_schedule(k.silent.last_tick + silent_interval(k));
+}
+
+void silent_schedule(Nanos at) {
+  Kit& k = kit();
+  if (k.silent.event >= 0) k.setup.scheduler->cancel(k.silent.event);
+  k.silent.event = k.setup.scheduler->at(at, silent_tick);
+}
+
+void silent_cancel() {
+  Kit& k = kit();
+  if (k.silent.event >= 0) k.setup.scheduler->cancel(k.silent.event);
+  k.silent.event = -1;
+}
+
+// --- output (runs on the host's audio thread) ---
+
+void output_pull(std::span<std::int16_t> stereo) {
+  Kit& k = kit();
+  Output& o = k.output;
+  if (o.flush.exchange(false)) {
+    o.rendered -= o.pending.size() / 2;
+    o.pending.clear();
+  }
+  const std::uint64_t first = o.rendered - o.pending.size() / 2;
+  while (o.pending.size() < stereo.size()) {
+    const std::size_t before = o.pending.size();
+    if (!k.engine.play_tick(o.rendered, &o.pending)) o.pending.resize(stereo.size());
+    o.rendered += (o.pending.size() - before) / 2;
+  }
+  std::copy(o.pending.begin(), o.pending.begin() + static_cast<std::ptrdiff_t>(stereo.size()),
+            stereo.begin());
+  o.pending.erase(o.pending.begin(),
+                  o.pending.begin() + static_cast<std::ptrdiff_t>(stereo.size()));
+  o.pull_time.store(steady_ns());
+  o.pull_frame.store(first);
+}
+
+}  // namespace
+
+Scheduler* scheduler() {
+  return kit().setup.scheduler;
+}
+bool device_open() {
+  return kit().open;
+}
+
+void switch_to_text_mode() {
+  if (kit().setup.set_text_mode) kit().setup.set_text_mode();
+}
+
+void shut_down() {
+  Kit& k = kit();
+  if (!k.open) return;
+  cancel_retrace_events();
+  Scheduler* s = k.setup.scheduler;
+  if (k.capture.event >= 0) s->cancel(k.capture.event);
+  k.capture.event = -1;
+  silent_cancel();
+  if (k.active == DeviceKind::output) k.setup.output->close();
+  k.engine.close();
+  release_instruments();
+  release_pool();
+  k.open = false;
+}
+
+bool start_module(const ConvertedModule& module, const std::array<std::int8_t, 4>& panning,
+                  std::string& error) {
+  Kit& k = kit();
+  switch (k.active) {
+    case DeviceKind::capture: {
+      capture_sync();
+      if (!k.engine.load(module, panning, error)) return false;
+      capture_restart();
+      return true;
+    }
+    case DeviceKind::silent:
+      silent_cancel();
+      if (!k.engine.load(module, panning, error)) return false;
+      k.silent.tempo = 125;
+      silent_tick();
+      return true;
+    case DeviceKind::output:
+      if (!k.engine.load(module, panning, error)) return false;
+      k.output.flush = true;
+      return true;
+  }
+  return false;
+}
+
+void stop_module() {
+  Kit& k = kit();
+  if (k.active == DeviceKind::capture) capture_sync();
+  if (k.active == DeviceKind::silent) silent_cancel();
+  k.engine.unload();
+  if (k.active == DeviceKind::capture) capture_restart();
+  if (k.active == DeviceKind::output) k.output.flush = true;
+}
+
+void set_volume(std::uint8_t volume) {
+  if (kit().active == DeviceKind::capture && kit().open) capture_sync();
+  kit().engine.set_volume(volume);
+}
+
+void set_update_rate(std::uint16_t rate) {
+  Kit& k = kit();
+  k.silent.rate = rate;
+  if (k.open && k.active == DeviceKind::silent && k.engine.playing()) {
+    silent_schedule(std::max(k.setup.scheduler->now(), k.silent.last_tick + silent_interval(k)));
+  }
+}
+
+MusicInfo heard_now() {
+  Kit& k = kit();
+  std::optional<Tick> t;
+  if (k.open) {
+    switch (k.active) {
+      case DeviceKind::capture:
+        capture_sync();
+        t = k.engine.tick_at(k.capture.delivered);
+        break;
+      case DeviceKind::silent:
+        t = k.engine.latest();
+        break;
+      case DeviceKind::output: {
+        const Nanos since = steady_ns() - k.output.pull_time.load() - k.setup.output->latency();
+        const auto first = static_cast<std::int64_t>(k.output.pull_frame.load());
+        const std::int64_t heard = first + since * k.setup.rate / kSecond;
+        t = k.engine.tick_at(static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
+        break;
+      }
+    }
+  }
+  MusicInfo info;
+  if (t) {
+    info.position = t->position;
+    info.row = t->row;
+    info.pattern = k.engine.pattern_at(t->position);
+    info.speed = t->speed;
+    info.tempo = t->tempo;
+  }
+  return info;
+}
+
+}  // namespace detail
+
+void configure(const Setup& setup) {
+  detail::Kit& k = detail::kit();
+  k.setup = setup;
+  k.configured = true;
+}
+
+DeviceKind active_device() {
+  return detail::kit().active;
+}
+
+}  // namespace glimbor::kit
+
+namespace glimbor {
+
+int music_set_defaults() {
+  kit::detail::Kit& k = kit::detail::kit();
+  if (k.setup.rate <= 0) k.setup.rate = kit::Setup{}.rate;
+  return 0;
+}
+
+int music_init() {
+  using namespace kit;
+  detail::Kit& k = detail::kit();
+  if (k.open) return 0;
+  if (!k.configured || k.setup.scheduler == nullptr) {
+    music_error_exit(static_cast<int>(KitError::not_configured));
+  }
+  k.active = k.setup.device;
+  k.capture = detail::Capture{};
+  k.capture.start = k.setup.scheduler->now();
+  k.silent = detail::Silent{};
+  k.output.pending.clear();
+  k.output.rendered = 0;
+  k.output.flush = false;
+  k.output.pull_frame = 0;
+  k.output.pull_time = detail::steady_ns();
+  k.engine.set_volume(detail::kStartVolume);
+  if (!k.engine.open(k.setup.rate, k.active != DeviceKind::silent)) {
+    music_error_exit(static_cast<int>(KitError::device_failure), "the player cannot start");
+  }
+  if (k.active == DeviceKind::output &&
+      (k.setup.output == nullptr || !k.setup.output->open(k.setup.rate, detail::output_pull))) {
+    k.active = DeviceKind::silent;
+    k.engine.open(k.setup.rate, false);
+  }
+  k.open = true;
+  if (k.active == DeviceKind::capture) detail::capture_sync();
+  return 0;
+}
+
+int music_close() {
+  using namespace kit;
+  detail::Kit& k = detail::kit();
+  if (!k.open) detail::uninitialisation_failure_exit(static_cast<int>(KitError::not_initialised));
+  if (k.active == DeviceKind::capture) detail::capture_sync();
+  detail::shut_down();
+  return 0;
+}
+
+}  // namespace glimbor

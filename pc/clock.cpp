@@ -1,0 +1,136 @@
+// The one clock: retrace scan-outs and timer interrupts in time order, in real or virtual time.
+#include <algorithm>
+#include <thread>
+
+#include "pc/machine_state.h"
+
+namespace glimbor::pc {
+
+namespace {
+
+enum class Due { none, scanout, event };
+
+Nanos scanout_time(const Machine::State& s) {
+  return retrace_start(s.next_scanout);
+}
+
+Nanos first_event_time(const Machine::State& s) {
+  return s.events.begin()->first.first;
+}
+
+// What runs next among the things due at or before limit. A scan-out goes first when a timer
+// interrupt falls due at the same moment; timer interrupts wait while interrupts are disabled.
+Due next_due(const Machine::State& s, Nanos limit) {
+  const bool event_waiting = s.interrupts && !s.events.empty();
+  const Nanos scan = scanout_time(s);
+  if (event_waiting && first_event_time(s) < scan) {
+    return first_event_time(s) <= limit ? Due::event : Due::none;
+  }
+  return scan <= limit ? Due::scanout : Due::none;
+}
+
+Nanos due_time(const Machine::State& s, Due d) {
+  return d == Due::scanout ? scanout_time(s) : first_event_time(s);
+}
+
+// Handlers may call back into the machine (schedule, cancel, read the clock): the event leaves
+// the queue before it runs, and while it runs waits and port costs do not move the clock.
+void run_event(Machine::State& s) {
+  auto first = s.events.begin();
+  std::function<void()> handler = std::move(first->second);
+  s.event_times.erase(first->first.second);
+  s.events.erase(first);
+  ++s.handler_depth;
+  handler();
+  --s.handler_depth;
+}
+
+void scan_out(Machine::State& s, bool show) {
+  const std::int64_t k = s.next_scanout++;
+  if (!show) return;
+  ++s.presented;
+  if (!s.display) return;
+  Frame f;
+  f.number = static_cast<std::uint64_t>(k);
+  f.time = retrace_start(k);
+  f.pixels = s.video.data();
+  f.palette = s.dac.entries().data();
+  f.text = s.text.data();
+  f.video_mode = s.mode;
+  f.border = s.attribute[0x11];
+  f.cursor_row = s.cursors[0][0];
+  f.cursor_column = s.cursors[0][1];
+  ++s.handler_depth;
+  s.display(f);
+  --s.handler_depth;
+}
+
+// Virtual time: the clock steps from one due thing to the next, landing on each exactly.
+void advance_virtual(Machine::State& s, Nanos t) {
+  for (Due d = next_due(s, t); d != Due::none; d = next_due(s, t)) {
+    s.virtual_now = std::max(s.virtual_now, due_time(s, d));
+    if (d == Due::scanout) {
+      scan_out(s, true);
+    } else {
+      run_event(s);
+    }
+  }
+  s.virtual_now = std::max(s.virtual_now, t);
+}
+
+// Real time: everything overdue runs in order; of several overdue scan-outs only the newest
+// is presented, so a late frame costs one present, not a burst.
+void run_due_real(Machine::State& s) {
+  const Nanos limit = clock_now(s);
+  for (Due d = next_due(s, limit); d != Due::none; d = next_due(s, limit)) {
+    if (d == Due::scanout) {
+      scan_out(s, retrace_start(s.next_scanout + 1) > limit);
+    } else {
+      run_event(s);
+    }
+  }
+}
+
+}  // namespace
+
+Nanos clock_now(const Machine::State& s) {
+  if (s.kind == TimeKind::virtual_) return s.virtual_now;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                              s.power_on)
+      .count();
+}
+
+void clock_wait_until(Machine::State& s, Nanos t) {
+  if (s.handler_depth > 0) return;
+  if (s.kind == TimeKind::virtual_) {
+    advance_virtual(s, t);
+    return;
+  }
+  for (;;) {
+    run_due_real(s);
+    if (clock_now(s) >= t) return;
+    Nanos wake = std::min(t, scanout_time(s));
+    if (s.interrupts && !s.events.empty()) wake = std::min(wake, first_event_time(s));
+    std::this_thread::sleep_until(s.power_on + std::chrono::nanoseconds(wake));
+  }
+}
+
+void clock_port_access(Machine::State& s) {
+  if (s.handler_depth > 0) return;
+  if (s.kind == TimeKind::virtual_) {
+    advance_virtual(s, s.virtual_now + kPortAccessCost);
+  } else {
+    run_due_real(s);
+  }
+}
+
+void clock_run_due(Machine::State& s) {
+  if (s.handler_depth > 0) return;
+  if (s.kind == TimeKind::virtual_) {
+    advance_virtual(s, s.virtual_now);
+  } else {
+    run_due_real(s);
+  }
+}
+
+}  // namespace glimbor::pc

@@ -1,0 +1,76 @@
+// The inside of pc::Machine, shared by the files that implement it (ports, BIOS, DOS, clock).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "pc/dac.h"
+#include "pc/pc.h"
+
+namespace glimbor::pc {
+
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kTextScreenBytes = kTextColumns * kTextRows * 2;
+inline constexpr int kGraphicsTextColumns = 40;  // 8-pixel character cells in 320 x 200
+inline constexpr int kVideoPages = 8;
+inline constexpr int kFramePixels = 320 * 200;
+
+struct Machine::State {
+  explicit State(TimeKind k);
+
+  // The clock.
+  TimeKind kind;
+  std::chrono::steady_clock::time_point power_on;
+  Nanos virtual_now = 0;
+
+  // Timer interrupts due, in the order they run: by time, then by registration.
+  std::map<std::pair<Nanos, int>, std::function<void()>> events;
+  std::map<int, Nanos> event_times;  // id -> due time, for cancel
+  int next_event_id = 1;
+  bool interrupts = true;
+  int handler_depth = 0;          // > 0 while an event handler or the display callback runs
+  std::int64_t next_scanout = 0;  // refresh whose retrace start is the next scan-out
+  std::uint64_t presented = 0;
+  std::function<void(const Frame&)> display;
+
+  // Memory and devices.
+  Segment video{};
+  Segment text{};
+  Dac dac;
+  std::uint8_t keyboard_latch = 0;
+  bool attribute_data_next = false;  // the attribute controller's address/data flip-flop
+  std::uint8_t attribute_address = 0;
+  std::array<std::uint8_t, 32> attribute{};
+  std::uint8_t pit_command = 0x36;
+  bool pit_high_next = false;
+  std::uint8_t pit_low = 0;
+  std::uint16_t pit_divisor = 0;  // 0 stands for 65536, as the chip counts it
+  bool status_read_before = false;
+  std::int64_t status_edges_reported = 0;  // edges the status reads have shown so far
+
+  // BIOS and DOS.
+  std::uint8_t mode = kModeText80x25;
+  std::array<std::array<std::uint8_t, 2>, kVideoPages> cursors{};  // per page: row, column
+  std::uint32_t bells = 0;
+  std::deque<std::uint8_t> dos_keys;
+};
+
+// Clock operations (clock.cpp). They run due events, which may call back into the machine.
+Nanos clock_now(const Machine::State& s);
+void clock_wait_until(Machine::State& s, Nanos t);
+// The cost of one port access: in virtual time the clock moves on by kPortAccessCost, in real
+// time due events run.
+void clock_port_access(Machine::State& s);
+// Runs what has fallen due without moving virtual time (after interrupts are enabled again).
+void clock_run_due(Machine::State& s);
+
+// BIOS video (bios_video.cpp).
+void bios_clear_for_mode(Machine::State& s);
+
+}  // namespace glimbor::pc

@@ -1,0 +1,75 @@
+// The per-frame feedback passes over the distortion map: BufferA -> BufferB, integers only.
+#include <cstdint>
+#include <cstring>
+
+#include "scenes/scenes.h"
+
+namespace glimbor {
+
+namespace {
+
+constexpr std::uint16_t kRowPixels = 320;
+constexpr std::uint16_t kHalfRows = 100;
+// Rows 10-99 are the only map entries the passes read.
+constexpr std::uint16_t kFirstWarped = 3200;
+constexpr std::uint16_t kEndWarped = 32000;
+// The rotation lands 11 pixels short of the frame's last pixel.
+constexpr std::uint16_t kRotationBase = 63988;
+constexpr std::uint16_t kRotatedCount = 31992;
+constexpr std::uint16_t kUnwrittenFirst = 63989;
+constexpr std::uint16_t kUnwrittenCount = 8;
+constexpr std::int16_t kBarWidth = 8;
+constexpr std::int16_t kRightBarColumn = 312;
+constexpr std::int16_t kFirstBarRow = 10;
+constexpr std::int16_t kRows = 200;
+
+inline std::uint8_t average(std::uint8_t a, std::uint8_t b) {
+  const int sum = static_cast<std::int8_t>(a) + static_cast<std::int8_t>(b);
+  return static_cast<std::uint8_t>(sum >> 1);
+}
+
+// Offsets wrap at 16 bits like every other offset into a segment.
+template <std::uint16_t Distance>
+void warp_upper_rows(const FrameBuffer& src, FrameBuffer& dst) {
+  const std::uint16_t* map = DistortionMap;
+  for (std::uint16_t i = kFirstWarped; i < kEndWarped; ++i) {
+    const std::uint16_t s = map[i];
+    dst[i] = average(src[static_cast<std::uint16_t>(s - Distance)],
+                     src[static_cast<std::uint16_t>(s + Distance)]);
+  }
+}
+
+}  // namespace
+
+std::uint8_t average_pixels(std::uint8_t a, std::uint8_t b) {
+  return average(a, b);
+}
+
+void apply_warp_mirrored() {
+  FrameBuffer& dst = *BufferB;
+  warp_upper_rows<1>(*BufferA, dst);
+  for (std::uint16_t j = 0; j < kHalfRows; ++j) {
+    std::memcpy(dst.data() + kRowPixels * (2 * kHalfRows - 1 - j), dst.data() + kRowPixels * j,
+                kRowPixels);
+  }
+}
+
+void rotate_upper_half(FrameBuffer& buffer) {
+  for (std::uint16_t m = 0; m < kRotatedCount; ++m) {
+    buffer[kRotationBase - m] = buffer[m];
+  }
+  // These eight have no source inside the frame; black continues the right-hand bar.
+  std::memset(buffer.data() + kUnwrittenFirst, 0, kUnwrittenCount);
+}
+
+void apply_warp_rotated() {
+  FrameBuffer& dst = *BufferB;
+  warp_upper_rows<2 * kRowPixels>(*BufferA, dst);
+  rotate_upper_half(dst);
+  for (std::int16_t row = kFirstBarRow; row < kRows; ++row) {
+    draw_span(0, row, kBarWidth, 0, dst);
+    draw_span(kRightBarColumn, row, kBarWidth, 0, dst);
+  }
+}
+
+}  // namespace glimbor

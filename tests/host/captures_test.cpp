@@ -1,0 +1,194 @@
+// The files a headless run writes: frame pictures, hashes, WAV audio, the JSON summary.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "host/host.h"
+
+namespace glimbor::host {
+namespace {
+
+std::filesystem::path temp_path(const std::string& name) {
+  return std::filesystem::temp_directory_path() /
+         ("glimbor_host_" + std::to_string(::getpid()) + "_" + name);
+}
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(FramePicture, WidensSixBitComponents) {
+  const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0, 0},    {1, 4},    {15, 60}, {16, 65},
+                                                         {32, 130}, {62, 251}, {63, 255}};
+  for (const auto& [c, wide] : cases) EXPECT_EQ(widen_component(c), wide) << int{c};
+}
+
+TEST(FramePicture, GraphicsFramesGoThroughThePaletteAndTextFramesAreBlack) {
+  std::vector<std::uint8_t> pixels(kFramePixels, 0);
+  pixels[1] = 7;
+  pixels[kFramePixels - 1] = 255;
+  std::array<std::uint8_t, 768> palette{};
+  palette[7 * 3 + 0] = 63;
+  palette[7 * 3 + 1] = 32;
+  palette[7 * 3 + 2] = 1;
+  palette[255 * 3 + 2] = 63;
+  pc::Frame frame;
+  frame.pixels = pixels.data();
+  frame.palette = palette.data();
+  frame.video_mode = pc::kModeGraphics320x200;
+  FrameRgb rgb;
+  frame_to_rgb(frame, rgb);
+  EXPECT_EQ(rgb[0], 0);
+  EXPECT_EQ(rgb[3], 255);
+  EXPECT_EQ(rgb[4], 130);
+  EXPECT_EQ(rgb[5], 4);
+  EXPECT_EQ(rgb[kFrameRgbBytes - 3], 0);
+  EXPECT_EQ(rgb[kFrameRgbBytes - 1], 255);
+
+  frame.video_mode = pc::kModeText80x25;
+  frame_to_rgb(frame, rgb);
+  for (const std::uint8_t b : rgb) ASSERT_EQ(b, 0);
+}
+
+TEST(FrameHash, CoversPixelsAndPaletteAndPrintsSixteenHexDigits) {
+  std::vector<std::uint8_t> pixels(kFramePixels, 0);
+  std::array<std::uint8_t, 768> palette{};
+  pc::Frame frame;
+  frame.pixels = pixels.data();
+  frame.palette = palette.data();
+  // FNV-1a 64 of 64768 zero bytes: fixed so that hash files stay comparable across versions.
+  EXPECT_EQ(frame_hash(frame), 0x98cde53605b96725ull);
+  const std::uint64_t zero = frame_hash(frame);
+  pixels[63999] = 1;
+  const std::uint64_t last_pixel = frame_hash(frame);
+  pixels[63999] = 0;
+  palette[767] = 1;
+  const std::uint64_t last_colour = frame_hash(frame);
+  EXPECT_NE(last_pixel, zero);
+  EXPECT_NE(last_colour, zero);
+  EXPECT_NE(last_colour, last_pixel);
+
+  EXPECT_EQ(hash_line(0, 0x1f), "0 000000000000001f\n");
+  EXPECT_EQ(hash_line(12345, 0xfedcba9876543210ull), "12345 fedcba9876543210\n");
+}
+
+TEST(Png, WritesRgbThatLibpngReadsBack) {
+  const int width = 3;
+  const int height = 2;
+  const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0,   0,   255,
+                                         1,   2, 3, 4, 5,   6, 250, 251, 252};
+  const auto path = temp_path("rgb.png");
+  std::string error;
+  ASSERT_TRUE(write_png(path.string(), rgb, width, height, error)) << error;
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+  EXPECT_EQ(image.width, 3u);
+  EXPECT_EQ(image.height, 2u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr), 0) << image.message;
+  EXPECT_EQ(back, rgb);
+  std::filesystem::remove(path);
+}
+
+TEST(Png, ReportsFailures) {
+  const std::vector<std::uint8_t> rgb(12, 0);
+  std::string error;
+  EXPECT_FALSE(write_png("/nonexistent-dir/x.png", rgb, 2, 2, error));
+  EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos) << error;
+  error.clear();
+  const auto path = temp_path("short.png");
+  EXPECT_FALSE(write_png(path.string(), rgb, 3, 2, error));  // 12 bytes are not 3 x 2 pixels
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Wav, HeaderDescribesSixteenBitStereo) {
+  const auto h = wav_header(4000, 44100);
+  const std::vector<std::uint8_t> b(h.begin(), h.end());
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+  EXPECT_EQ(le32(b, 4), 4036u);
+  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(le32(b, 16), 16u);
+  EXPECT_EQ(b[20] | b[21] << 8, 1);  // PCM
+  EXPECT_EQ(b[22] | b[23] << 8, 2);  // channels
+  EXPECT_EQ(le32(b, 24), 44100u);
+  EXPECT_EQ(le32(b, 28), 44100u * 4);  // bytes per second
+  EXPECT_EQ(b[32] | b[33] << 8, 4);    // block align
+  EXPECT_EQ(b[34] | b[35] << 8, 16);   // bits
+  EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+  EXPECT_EQ(le32(b, 40), 4000u);
+}
+
+TEST(Wav, WriterFillsInTheSizesAtClose) {
+  const auto path = temp_path("capture.wav");
+  WavWriter wav;
+  std::string error;
+  ASSERT_TRUE(wav.open(path.string(), 44100, error)) << error;
+  const std::vector<std::int16_t> first = {1, -1, 32767, -32768};
+  const std::vector<std::int16_t> second = {0x1234, -2};
+  wav.write(first);
+  wav.write(second);
+  ASSERT_TRUE(wav.close(error)) << error;
+
+  const auto b = read_file(path);
+  ASSERT_EQ(b.size(), kWavHeaderBytes + 12);
+  EXPECT_EQ(le32(b, 4), 36u + 12);
+  EXPECT_EQ(le32(b, 40), 12u);
+  const std::vector<std::uint8_t> samples(b.begin() + kWavHeaderBytes, b.end());
+  const std::vector<std::uint8_t> expected = {0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x7F,
+                                              0x00, 0x80, 0x34, 0x12, 0xFE, 0xFF};
+  EXPECT_EQ(samples, expected);
+  std::filesystem::remove(path);
+
+  EXPECT_FALSE(wav.open("/nonexistent-dir/a.wav", 44100, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(Summary, JsonHasTheAgreedShape) {
+  Summary s;
+  s.scenes.push_back({"opening", 1, 2040, {0, 0}, {2, 0}, 29.1});
+  s.scenes.push_back({"circle_transition", 2041, 2100, {2, 0}, {2, 9}, 0.8561});
+  s.frames = 2102;
+  s.show_seconds = 30.0;
+  s.wall_seconds = 0.25;
+  s.speed = 120;
+  EXPECT_EQ(summary_json(s),
+            "{\"scenes\": [{\"name\": \"opening\", \"first_frame\": 1, \"last_frame\": 2040, "
+            "\"start\": {\"position\": 0, \"row\": 0}, \"end\": {\"position\": 2, \"row\": 0}, "
+            "\"seconds\": 29.100}, {\"name\": \"circle_transition\", \"first_frame\": 2041, "
+            "\"last_frame\": 2100, \"start\": {\"position\": 2, \"row\": 0}, \"end\": "
+            "{\"position\": 2, \"row\": 9}, \"seconds\": 0.856}], \"frames\": 2102, "
+            "\"show_seconds\": 30.000, \"wall_seconds\": 0.250, \"speed\": 120.00}\n");
+
+  const Summary empty;
+  EXPECT_EQ(summary_json(empty),
+            "{\"scenes\": [], \"frames\": 0, \"show_seconds\": 0.000, \"wall_seconds\": 0.000, "
+            "\"speed\": 0.00}\n");
+}
+
+TEST(Summary, TableHasOneRowPerScene) {
+  Summary s;
+  s.scenes.push_back({"cube", 10, 20, {1, 2}, {3, 4}, 0.5});
+  s.frames = 21;
+  const std::string table = summary_table(s);
+  EXPECT_NE(table.find("cube"), std::string::npos);
+  EXPECT_NE(table.find("1:2"), std::string::npos);
+  EXPECT_NE(table.find("3:4"), std::string::npos);
+  EXPECT_NE(table.find("frames 21"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace glimbor::host

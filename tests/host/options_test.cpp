@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "host/host.h"
+
+namespace glimbor::host {
+namespace {
+
+struct Parsed {
+  std::optional<int> status;
+  Options options;
+  std::string out;
+  std::string err;
+};
+
+Parsed parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "glimbor");
+  Parsed p;
+  std::ostringstream out;
+  std::ostringstream err;
+  p.status = parse_options(static_cast<int>(args.size()), args.data(), p.options, out, err);
+  p.out = out.str();
+  p.err = err.str();
+  return p;
+}
+
+TEST(Options, NoArgumentsPlaysInAWindowWithSound) {
+  const Parsed p = parse({});
+  EXPECT_FALSE(p.status.has_value());
+  EXPECT_FALSE(p.options.headless);
+  EXPECT_FALSE(p.options.no_sound);
+  EXPECT_EQ(p.options.every, 1u);
+  EXPECT_FALSE(p.options.escape_at.has_value());
+  EXPECT_FALSE(p.options.max_seconds.has_value());
+}
+
+TEST(Options, HeadlessCapturesAndLimits) {
+  const Parsed p =
+      parse({"--headless", "--frames", "out", "--every", "35", "--hashes", "h.txt", "--wav",
+             "a.wav", "--json", "s.json", "--escape-at", "700", "--max-seconds", "12.5"});
+  ASSERT_FALSE(p.status.has_value()) << p.err;
+  EXPECT_TRUE(p.options.headless);
+  EXPECT_EQ(p.options.frames_dir, "out");
+  EXPECT_EQ(p.options.every, 35u);
+  EXPECT_EQ(p.options.hashes_file, "h.txt");
+  EXPECT_EQ(p.options.wav_file, "a.wav");
+  EXPECT_EQ(p.options.json_file, "s.json");
+  EXPECT_EQ(p.options.escape_at, 700u);
+  EXPECT_EQ(p.options.max_seconds, 12.5);
+}
+
+TEST(Options, ExportsNeedNoMode) {
+  const Parsed p = parse({"--export-module", "m.mod", "--export-module-image", "m.img"});
+  ASSERT_FALSE(p.status.has_value()) << p.err;
+  EXPECT_EQ(p.options.export_module, "m.mod");
+  EXPECT_EQ(p.options.export_module_image, "m.img");
+}
+
+TEST(Options, HelpAndVersionEndWithStatusZero) {
+  const Parsed help = parse({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  const Parsed version = parse({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("glimbor ", 0), 0u) << version.out;
+}
+
+TEST(Options, ErrorsEndWithUsageStatus) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--bogus"},
+      {"--frames", "out"},  // captures need --headless
+      {"--hashes", "h.txt"},
+      {"--wav", "a.wav"},
+      {"--json", "s.json"},
+      {"--headless", "--no-sound", "--wav", "a.wav"},  // the silent device has no audio
+      {"--headless", "--fullscreen"},
+      {"--headless", "--frames", "out", "--every", "0"},
+      {"--headless", "--every", "2"},  // --every without --frames
+      {"--escape-at", "-3"},
+      {"--max-seconds", "soon"},
+      {"--headless", "extra"},
+  };
+  for (const auto& args : bad) {
+    const Parsed p = parse(args);
+    EXPECT_EQ(p.status, kExitUsage) << args.front();
+    EXPECT_FALSE(p.err.empty()) << args.front();
+  }
+}
+
+}  // namespace
+}  // namespace glimbor::host

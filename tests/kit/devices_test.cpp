@@ -1,0 +1,211 @@
+// The three devices: what paces the player, what reaches the capture sink, which row the
+// information record reports, and the master volume.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "tests/kit/fixtures.h"
+
+namespace glimbor::testing {
+namespace {
+
+struct PaceCase {
+  std::uint16_t rate;
+  int rows_after_10s;
+};
+
+class SilentPace : public ::testing::TestWithParam<PaceCase> {};
+
+// The player is called rate/100 times a second; 0 keeps the module's tempo 125 (50 calls).
+TEST_P(SilentPace, RowsFollowTheUpdateRate) {
+  KitSession kit(kit::DeviceKind::silent);
+  Playing song(stored_show_module());
+  music_set_update_rate(GetParam().rate);
+  kit.clock.run_until(10 * kSec);
+  EXPECT_EQ(rows_from_start(kit.info()), GetParam().rows_after_10s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SilentPace,
+                         ::testing::Values(PaceCase{5000, 83}, PaceCase{15000, 250},
+                                           PaceCase{0, 83}, PaceCase{7000, 116},
+                                           PaceCase{20000, 333}));
+
+TEST(SilentDevice, ModuleTempoOverridesTheRequestedRate) {
+  KitSession kit(kit::DeviceKind::silent);
+  FixtureModule m;
+  m.instruments = {square_instrument(64)};
+  m.patterns = {pattern_with(0x1, {0x80, 0xF, 0x50})};  // F50: tempo 80
+  m.orders = {0, 0, 0};
+  music_set_update_rate(15000);
+  Playing song(m.build());
+  // Tempo 80 requests 40 x 80 = 3200: a call every 31.25 ms, 320 calls after the first.
+  kit.clock.run_until(10 * kSec);
+  EXPECT_EQ(rows_from_start(kit.info()), 53);
+  EXPECT_EQ(kit.info().tempo, 80);
+}
+
+TEST(CaptureDevice, DeliversExactlyTheFramesOfTheTimePassed) {
+  KitSession kit(kit::DeviceKind::capture);
+  EXPECT_EQ(kit::active_device(), kit::DeviceKind::capture);
+  Playing song(stored_show_module());
+  for (kit::Nanos t :
+       {kit::Nanos{1}, kMs, 20 * kMs, 333'333'333 * kit::Nanos{1}, kSec, 2 * kSec + 7}) {
+    kit.clock.run_until(t);
+    kit.info();
+    EXPECT_EQ(kit.captured.size() / 2, static_cast<std::size_t>(t * 44100 / kSec)) << t;
+  }
+}
+
+TEST(CaptureDevice, CloseFlushesUpToNow) {
+  std::vector<std::int16_t> captured;
+  {
+    KitSession kit(kit::DeviceKind::capture);
+    kit.clock.run_until(1234567891);
+    music_close();
+    captured = kit.captured;
+    music_init();  // for the session's own close
+  }
+  EXPECT_EQ(captured.size() / 2, std::size_t{1234567891} * 44100 / kSec);
+}
+
+std::vector<std::int16_t> capture_song(const std::vector<kit::Nanos>& stops) {
+  KitSession kit(kit::DeviceKind::capture);
+  {
+    Playing song(stored_show_module());
+    for (kit::Nanos t : stops) {
+      kit.clock.run_until(t);
+      kit.info();
+    }
+  }
+  return kit.captured;
+}
+
+TEST(CaptureDevice, SameBytesHoweverTimeIsSplit) {
+  std::vector<kit::Nanos> irregular;
+  for (kit::Nanos t = 0; t < 3 * kSec; t += 1'000'003 + (t % 7'777'777)) irregular.push_back(t);
+  irregular.push_back(3 * kSec);
+  const auto whole = capture_song({3 * kSec});
+  const auto split = capture_song(irregular);
+  ASSERT_EQ(whole.size(), std::size_t{3 * 44100 * 2});
+  EXPECT_EQ(whole, split);
+  EXPECT_NE(std::count(whole.begin(), whole.end(), 0), static_cast<long>(whole.size()));
+}
+
+// Speed 6 at tempo 125: a tick every 20 ms, a new row every 120 ms, exactly when it starts.
+TEST(CaptureDevice, RowChangesEverySixTicks) {
+  KitSession kit(kit::DeviceKind::capture);
+  Playing song(stored_show_module());
+  for (int n = 1; n < 140; n += 3) {
+    kit.clock.run_until(n * 120 * kMs - 1);
+    EXPECT_EQ(rows_from_start(kit.info()), n - 1) << n;
+    kit.clock.run_until(n * 120 * kMs);
+    const MusicInfo info = kit.info();
+    EXPECT_EQ(rows_from_start(info), n) << n;
+    EXPECT_EQ(info.speed, 6);
+    EXPECT_EQ(info.tempo, 125);
+  }
+}
+
+TEST(CaptureDevice, PositionReturnsToZeroAfterTheLastOrder) {
+  KitSession kit(kit::DeviceKind::capture);
+  Playing song(stored_show_module());
+  const kit::Nanos song_length = 18 * 64 * 120 * kMs;
+  kit.clock.run_until(song_length - 1);
+  EXPECT_EQ(kit.info().position, 17);
+  EXPECT_EQ(kit.info().row, 63);
+  kit.clock.run_until(song_length);
+  EXPECT_EQ(kit.info().position, 0);
+  EXPECT_EQ(kit.info().row, 0);
+  EXPECT_EQ(kit.info().pattern, 4);
+}
+
+double loudness(std::uint8_t volume) {
+  KitSession kit(kit::DeviceKind::capture);
+  music_set_master_volume(volume);
+  Playing song(stored_show_module());
+  kit.clock.run_until(4 * kSec);
+  double sum = 0;
+  for (std::int16_t s : kit.captured) sum += std::abs(s);
+  return sum;
+}
+
+TEST(MasterVolume, ScalesTheOutput) {
+  const double full = loudness(64);
+  ASSERT_GT(full, 0);
+  EXPECT_NEAR(loudness(32) / full, 0.5, 0.02);
+  EXPECT_NEAR(loudness(16) / full, 0.25, 0.02);
+  EXPECT_EQ(loudness(0), 0);
+  EXPECT_EQ(loudness(200), full);  // above 64 is full loudness
+}
+
+// A host's output that the test pulls by hand, with a chosen latency.
+class ManualOutput final : public kit::AudioOutput {
+ public:
+  bool answers = true;
+  kit::Nanos delay = 0;
+  std::function<void(std::span<std::int16_t>)> pull;
+  bool open(int, std::function<void(std::span<std::int16_t>)> p) override {
+    if (answers) pull = std::move(p);
+    return answers;
+  }
+  void close() override { pull = nullptr; }
+  kit::Nanos latency() const override { return delay; }
+};
+
+int rows_heard_after_pulling_one_second(kit::Nanos latency) {
+  ManualOutput out;
+  out.delay = latency;
+  KitSession kit(kit::DeviceKind::output, &out);
+  EXPECT_EQ(kit::active_device(), kit::DeviceKind::output);
+  Playing song(stored_show_module());
+  std::vector<std::int16_t> buffer(2 * 441);
+  for (int i = 0; i < 100; ++i) out.pull(buffer);
+  return rows_from_start(kit.info());
+}
+
+// The last pull started at 0.99 s of audio: heard now, or half a second later.
+TEST(OutputDevice, ReportsTheRowBeingHeard) {
+  EXPECT_EQ(rows_heard_after_pulling_one_second(0), 8);
+  EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs), 4);
+  EXPECT_EQ(rows_heard_after_pulling_one_second(10 * kSec), 0);
+}
+
+TEST(OutputDevice, UpdateRatesHaveNoEffect) {
+  ManualOutput out;
+  KitSession kit(kit::DeviceKind::output, &out);
+  Playing song(stored_show_module());
+  music_set_update_rate(20000);
+  std::vector<std::int16_t> buffer(2 * 441);
+  for (int i = 0; i < 100; ++i) out.pull(buffer);
+  kit.clock.run_until(10 * kSec);
+  EXPECT_EQ(rows_from_start(kit.info()), 8);
+}
+
+TEST(OutputDevice, FallsBackToSilentWhenNoDeviceAnswers) {
+  ManualOutput out;
+  out.answers = false;
+  KitSession kit(kit::DeviceKind::output, &out);
+  EXPECT_EQ(kit::active_device(), kit::DeviceKind::silent);
+  Playing song(stored_show_module());
+  kit.clock.run_until(1200 * kMs);
+  EXPECT_EQ(rows_from_start(kit.info()), 10);
+}
+
+TEST(ScriptedInformation, EachCallAsksTheSource) {
+  KitSession kit(kit::DeviceKind::silent);
+  int calls = 0;
+  music_script_information([&] {
+    ++calls;
+    MusicInfo i;
+    i.position = static_cast<std::uint16_t>(calls);
+    i.row = 41;
+    return i;
+  });
+  EXPECT_EQ(kit.info().position, 1);
+  EXPECT_EQ(kit.info().position, 2);
+  EXPECT_EQ(kit.info().row, 41);
+}
+
+}  // namespace
+}  // namespace glimbor::testing

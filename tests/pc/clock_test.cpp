@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace glimbor::pc {
+namespace {
+
+TEST(Clock, RetraceTimesAreExactForLongRuns) {
+  EXPECT_EQ(retrace_start(0), 0);
+  EXPECT_EQ(retrace_start(1), 14'268'123);  // 359200 dots at 25.175 MHz
+  EXPECT_EQ(retrace_end(0), 63'555);
+  // An hour of refreshes: the plain product k * dots * 1e9 would overflow 64 bits here.
+  // 1e9 / 25.175e6 reduces to 40000 / 1007.
+  const std::int64_t k = 252'000;
+  EXPECT_EQ(retrace_start(k), k * kDotsPerRefresh * 40'000 / 1'007);
+}
+
+TEST(Clock, StatusReadsWaitForEachEdgeAndLandOnIt) {
+  Machine m(TimeKind::virtual_);
+  // Power-on is the start of refresh 0's retrace: the first read sees it without waiting.
+  EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);
+  EXPECT_EQ(m.now(), kPortAccessCost);
+  for (std::int64_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(m.in(kPortInputStatus), 0);
+    EXPECT_EQ(m.now(), retrace_end(k));
+    EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);
+    EXPECT_EQ(m.now(), retrace_start(k + 1));
+  }
+}
+
+TEST(Clock, StatusReadAfterAnEdgeAnswersAtOnce) {
+  Machine m(TimeKind::virtual_);
+  m.in(kPortInputStatus);
+  m.wait_until(retrace_start(2) + 10'000);  // two whole refreshes went by
+  EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);
+  EXPECT_EQ(m.now(), retrace_start(2) + 10'000 + kPortAccessCost);
+  m.wait_until(retrace_start(2) + 1'000'000);
+  EXPECT_EQ(m.in(kPortInputStatus), 0);  // the end edge passed: no wait
+  EXPECT_EQ(m.now(), retrace_start(2) + 1'000'000 + kPortAccessCost);
+}
+
+TEST(Clock, NextRetraceStartIsStrictlyAfter) {
+  Machine m(TimeKind::virtual_);
+  EXPECT_EQ(m.next_retrace_start(0), retrace_start(1));
+  EXPECT_EQ(m.next_retrace_start(retrace_start(1) - 1), retrace_start(1));
+  EXPECT_EQ(m.next_retrace_start(retrace_start(1)), retrace_start(2));
+  EXPECT_EQ(m.next_retrace_start(retrace_start(90'000) + 5), retrace_start(90'001));
+}
+
+TEST(Clock, EventsRunAtTheirTimeInOrderAndMayCallBack) {
+  Machine m(TimeKind::virtual_);
+  std::vector<std::string> log;
+  auto note = [&](const std::string& what) { log.push_back(what + "@" + std::to_string(m.now())); };
+  m.set_display([&](const Frame& f) { note("frame" + std::to_string(f.number)); });
+  m.at(5'000, [&] { note("b"); });
+  m.at(2'000, [&] {
+    note("a");
+    m.in(kPortKeyboardData);  // costs no time inside a handler
+    m.at(m.now() + 1'000, [&] { note("a+1"); });
+  });
+  m.at(5'000, [&] { note("c"); });
+  const int dropped = m.at(4'000, [&] { note("cancelled"); });
+  m.cancel(dropped);
+  m.cancel(dropped);  // twice is harmless
+  m.at(retrace_start(1), [&] { note("tick"); });
+  m.wait_until(retrace_start(1));
+  const std::vector<std::string> expected = {"frame0@0",
+                                             "a@2000",
+                                             "a+1@3000",
+                                             "b@5000",
+                                             "c@5000",
+                                             "frame1@" + std::to_string(retrace_start(1)),
+                                             "tick@" + std::to_string(retrace_start(1))};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(m.now(), retrace_start(1));
+  EXPECT_EQ(m.frames_presented(), 2u);
+}
+
+TEST(Clock, FramesCarryTheScreenPaletteAndMode) {
+  Machine m(TimeKind::virtual_);
+  m.bios_set_mode(kModeGraphics320x200);
+  m.video()[321] = 7;
+  m.out(kPortDacWriteIndex, 7);
+  m.out(kPortDacData, 40);
+  Frame seen;
+  int seen_pixel = -1, seen_red = -1;
+  m.set_display([&](const Frame& f) {
+    seen = f;
+    seen_pixel = f.pixels[321];
+    seen_red = f.palette[21];
+  });
+  m.wait_until(retrace_start(1));
+  EXPECT_EQ(seen.number, 1u);
+  EXPECT_EQ(seen.time, retrace_start(1));
+  EXPECT_EQ(seen.video_mode, kModeGraphics320x200);
+  EXPECT_EQ(seen_pixel, 7);
+  EXPECT_EQ(seen_red, 40);
+}
+
+TEST(Clock, DisabledInterruptsHoldTimerEventsBack) {
+  Machine m(TimeKind::virtual_);
+  Nanos ran_at = -1;
+  m.at(1'000'000, [&] { ran_at = m.now(); });
+  m.set_interrupts_enabled(false);
+  m.delay_ms(2);
+  EXPECT_EQ(ran_at, -1);
+  EXPECT_EQ(m.now(), 2'000'000);
+  m.set_interrupts_enabled(true);
+  EXPECT_EQ(ran_at, 2'000'000);
+}
+
+// A program that polls, delays and keeps a self-rescheduling timer; its trace of times.
+std::vector<Nanos> run_program() {
+  Machine m(TimeKind::virtual_);
+  std::vector<Nanos> trace;
+  std::function<void()> tick = [&] {
+    trace.push_back(m.now());
+    m.at(m.now() + 3'333'333, tick);
+  };
+  m.at(1'234, tick);
+  m.set_display([&](const Frame& f) { trace.push_back(f.time); });
+  for (int i = 0; i < 20; ++i) {
+    while ((m.in(kPortInputStatus)&kStatusRetrace) == 0) {
+    }
+    while ((m.in(kPortInputStatus)&kStatusRetrace) != 0) {
+    }
+    trace.push_back(m.now());
+    m.delay_ms(static_cast<std::uint32_t>(i % 7));
+    for (int j = 0; j < i * 50; ++j) m.out(kPortDacData, 0);
+  }
+  return trace;
+}
+
+TEST(Clock, VirtualRunsAreReproducible) {
+  const std::vector<Nanos> first = run_program();
+  EXPECT_EQ(first, run_program());
+  EXPECT_GT(first.size(), 60u);
+}
+
+TEST(Clock, RealTimeCatchUpRunsOverdueEventsButPresentsOnce) {
+  Machine m(TimeKind::real);
+  std::vector<int> order;
+  m.wait_until(retrace_start(1));
+  const std::uint64_t before = m.frames_presented();
+  const Nanos base = m.now();
+  for (int i = 0; i < 4; ++i) m.at(base + (4 - i) * 1'000'000, [&order, i] { order.push_back(i); });
+  // Several refreshes pass without a machine access.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  m.in(kPortKeyboardData);
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 0}));
+  EXPECT_EQ(m.frames_presented(), before + 1);
+}
+
+TEST(Clock, RealTimeWaitsSleepUntilTheirMoment) {
+  Machine m(TimeKind::real);
+  Nanos ran_at = -1;
+  m.at(m.now() + 5'000'000, [&] { ran_at = m.now(); });
+  const Nanos target = m.now() + 20'000'000;
+  m.wait_until(target);
+  EXPECT_GE(m.now(), target);
+  EXPECT_GT(ran_at, 0);
+}
+
+TEST(Clock, RealTimeStatusReadsReportARetraceTheyOverslept) {
+  Machine m(TimeKind::real);
+  const Nanos next = m.next_retrace_start(m.now() + 3'000'000);
+  m.wait_until(next - 2'000'000);
+  EXPECT_EQ(m.in(kPortInputStatus), 0);
+  // Sleep past the whole 64 us retrace without touching the machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);
+  EXPECT_EQ(m.in(kPortInputStatus), 0);
+  EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);  // this one waited for the next retrace
+  EXPECT_GE(m.now(), m.next_retrace_start(next));
+}
+
+}  // namespace
+}  // namespace glimbor::pc
