@@ -1,6 +1,6 @@
-// The raster library's inner loops against memcpy / memset of the bytes they write, measured in
-// the same run. After the usual table the program prints each operation's time as a multiple of
-// its baseline's.
+// The raster library's inner loops against memcpy / memset of the bytes they write (and the
+// textured filler against a plain byte gather), measured in the same run. After the usual table
+// the program prints each operation's time as a multiple of its baseline's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,14 +45,20 @@ void draw_cube_faces(int cx, int mirror) {
   const int back_right_x = cx + mirror * 64, back_right_y = 146;
   const int down_x = cx + mirror * 2, down_y = 178;
   // Top side: near, left, up, right.
-  glimbor::fill_triangle_textured(near_x, near_y, left_x, left_y, up_x, up_y, 1, 100, 1, 1, 160, 1, tex, out);
-  glimbor::fill_triangle_textured(near_x, near_y, up_x, up_y, right_x, right_y, 1, 100, 160, 1, 160, 100, tex, out);
+  glimbor::fill_triangle_textured(near_x, near_y, left_x, left_y, up_x, up_y, 1, 100, 1, 1, 160, 1,
+                                  tex, out);
+  glimbor::fill_triangle_textured(near_x, near_y, up_x, up_y, right_x, right_y, 1, 100, 160, 1, 160,
+                                  100, tex, out);
   // Left side: near, left, back left, down.
-  glimbor::fill_triangle_textured(near_x, near_y, left_x, left_y, back_left_x, back_left_y, 160, 1, 1, 1, 1, 100, tex, out);
-  glimbor::fill_triangle_textured(near_x, near_y, back_left_x, back_left_y, down_x, down_y, 160, 1, 1, 100, 160, 100, tex, out);
+  glimbor::fill_triangle_textured(near_x, near_y, left_x, left_y, back_left_x, back_left_y, 160, 1,
+                                  1, 1, 1, 100, tex, out);
+  glimbor::fill_triangle_textured(near_x, near_y, back_left_x, back_left_y, down_x, down_y, 160, 1,
+                                  1, 100, 160, 100, tex, out);
   // Right side: near, right, back right, down.
-  glimbor::fill_triangle_textured(near_x, near_y, right_x, right_y, back_right_x, back_right_y, 1, 1, 160, 1, 160, 100, tex, out);
-  glimbor::fill_triangle_textured(near_x, near_y, back_right_x, back_right_y, down_x, down_y, 1, 1, 160, 100, 1, 100, tex, out);
+  glimbor::fill_triangle_textured(near_x, near_y, right_x, right_y, back_right_x, back_right_y, 1,
+                                  1, 160, 1, 160, 100, tex, out);
+  glimbor::fill_triangle_textured(near_x, near_y, back_right_x, back_right_y, down_x, down_y, 1, 1,
+                                  160, 100, 1, 100, tex, out);
 }
 
 void textured_cubes() {
@@ -60,27 +67,37 @@ void textured_cubes() {
 }
 
 void gouraud_screen() {
-  glimbor::fill_triangle_gouraud(0, 1, 0, 319, 1, 255, 0, 199, 128, *buffers().target);
+  glimbor::fill_triangle_gouraud(0, 1, 10, 319, 1, 255, 0, 199, 128, *buffers().target);
   glimbor::fill_triangle_gouraud(319, 1, 255, 319, 199, 64, 0, 199, 128, *buffers().target);
 }
 
-void circle() { glimbor::fill_circle(160, 100, 20, 7, *buffers().target); }
+void circle() {
+  glimbor::fill_circle(160, 100, 20, 7, *buffers().target);
+}
 
-void text() { glimbor::draw_text("haired font!", 0, 60, *buffers().target, 200, 1); }
+void text() {
+  glimbor::draw_text("haired font!", 0, 60, *buffers().target, 200, 1);
+}
 
 void copy_frame() {
   glimbor::copy_block(buffers().target->data(), buffers().source->data(), 64000);
 }
 
-void fill_frame() { glimbor::fill_block(buffers().target->data(), 9, 64000); }
+void fill_frame() {
+  glimbor::fill_block(buffers().target->data(), 9, 64000);
+}
 
 void span_rows() {
   for (std::int16_t y = 0; y < 200; ++y) glimbor::draw_span(0, y, 320, 5, *buffers().target);
 }
 
-// The same 200 rows as separate memsets: what draw_span adds to each call.
+// The same 200 rows as separate memsets of a length the compiler cannot see, as draw_span's.
 void memset_rows() {
-  for (int y = 0; y < 200; ++y) std::memset(buffers().target->data() + 320 * y, 5, 320);
+  std::size_t row_bytes = 320;
+  benchmark::DoNotOptimize(row_bytes);
+  for (std::size_t y = 0; y < 200; ++y) {
+    std::memset(buffers().target->data() + 320 * y, 5, row_bytes);
+  }
 }
 
 std::array<std::uint8_t, 768> palette = [] {
@@ -89,7 +106,9 @@ std::array<std::uint8_t, 768> palette = [] {
   return p;
 }();
 
-void fade() { glimbor::set_palette_faded(palette.data(), 10); }
+void fade() {
+  glimbor::set_palette_faded(palette.data(), 10);
+}
 
 // The bytes an operation changes, drawn once onto a zeroed target.
 std::size_t bytes_written(const std::function<void()>& op) {
@@ -100,26 +119,66 @@ std::size_t bytes_written(const std::function<void()>& op) {
   return n;
 }
 
+struct Baseline {
+  std::string name;
+  std::function<void()> run;
+};
+
+Baseline block_baseline(std::size_t bytes, bool fill) {
+  std::string name = std::string(fill ? "memset/" : "memcpy/") + std::to_string(bytes);
+  return {name, [bytes, fill] {
+            if (fill) {
+              std::memset(buffers().target->data(), 9, bytes);
+            } else {
+              std::memcpy(buffers().target->data(), buffers().source->data(), bytes);
+            }
+          }};
+}
+
+// A plain byte gather of the same count: out[i] = texture[offset[i]], the offsets walking the
+// texture three bytes at a time. The textured span can do no better than this per pixel.
+Baseline gather_baseline(std::size_t bytes) {
+  auto offsets = std::make_shared<std::vector<std::uint16_t>>(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) (*offsets)[i] = static_cast<std::uint16_t>(3 * i);
+  return {"gather/" + std::to_string(bytes), [bytes, offsets] {
+            const std::uint8_t* tex = buffers().source->data();
+            std::uint8_t* out = buffers().target->data();
+            for (std::size_t i = 0; i < bytes; ++i) out[i] = tex[(*offsets)[i]];
+          }};
+}
+
 struct Operation {
   std::string name;
   std::function<void()> run;
-  std::size_t bytes;     // the bytes it writes
-  bool fill_baseline;    // compared with memset rather than memcpy
+  Baseline baseline;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
+  std::set<std::string> medians;
+  // The median when repetitions are run, else the single run.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        ns[name] = r.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && medians.count(name) == 0) {
+        ns[name] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
-std::string baseline_name(const Operation& op) {
-  return std::string(op.fill_baseline ? "memset/" : "memcpy/") + std::to_string(op.bytes);
+void register_loop(const std::string& name, const std::function<void()>& run) {
+  benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) {
+    for (auto _ : state) {
+      run();
+      benchmark::ClobberMemory();
+    }
+  });
 }
 
 }  // namespace
@@ -129,56 +188,63 @@ int main(int argc, char** argv) {
   glimbor::install_machine(&machine);
   glimbor::init_glyph_table();
 
-  std::vector<Operation> ops = {
-      {"fill_triangle_textured/two_cubes", textured_cubes, 0, false},
-      {"fill_triangle_gouraud/full_screen", gouraud_screen, 0, true},
-      {"fill_circle/r20", circle, 0, true},
-      {"draw_text/12_glyphs", text, 0, true},
-      {"copy_block/64000", copy_frame, 0, false},
-      {"fill_block/64000", fill_frame, 0, true},
-      {"draw_span/200_rows", span_rows, 0, true},
+  // Drawing operations are compared with a memcpy or memset of the bytes they change.
+  struct Drawing {
+    const char* name;
+    void (*run)();
+    bool fill;
   };
-  for (Operation& op : ops) op.bytes = bytes_written(op.run);
-  // The DAC takes 768 component writes.
-  ops.push_back({"set_palette_faded", fade, 768, false});
+  const Drawing drawings[] = {
+      {"fill_triangle_textured/two_cubes", textured_cubes, false},
+      {"fill_triangle_gouraud/full_screen", gouraud_screen, true},
+      {"fill_circle/r20", circle, true},
+      {"draw_text/12_glyphs", text, true},
+      {"copy_block/64000", copy_frame, false},
+      {"fill_block/64000", fill_frame, true},
+      {"draw_span/200_rows", span_rows, true},
+  };
+  std::vector<Operation> ops;
+  for (const Drawing& d : drawings)
+    ops.push_back({d.name, d.run, block_baseline(bytes_written(d.run), d.fill)});
+  ops.push_back({"draw_span/200_rows", span_rows, {"memset/200_rows_of_320", memset_rows}});
+  ops.push_back({"fill_triangle_textured/two_cubes", textured_cubes,
+                 gather_baseline(bytes_written(textured_cubes))});
+  // The DAC takes 768 component writes through the port layer.
+  ops.push_back({"set_palette_faded", fade, block_baseline(768, false)});
 
-  std::map<std::string, std::pair<std::size_t, bool>> baselines;
+  std::map<std::string, std::function<void()>> to_register;
   for (const Operation& op : ops) {
-    benchmark::RegisterBenchmark(op.name.c_str(), [run = op.run](benchmark::State& state) {
-      for (auto _ : state) {
-        run();
-        benchmark::ClobberMemory();
-      }
-    });
-    baselines[baseline_name(op)] = {op.bytes, op.fill_baseline};
+    to_register.emplace(op.name, op.run);
+    to_register.emplace(op.baseline.name, op.baseline.run);
   }
-  for (const auto& [name, spec] : baselines) {
-    const auto [bytes, fill] = spec;
-    benchmark::RegisterBenchmark(name.c_str(), [bytes = bytes, fill = fill](benchmark::State& state) {
-      std::uint8_t* dst = buffers().target->data();
-      const std::uint8_t* src = buffers().source->data();
-      for (auto _ : state) {
-        if (fill) {
-          std::memset(dst, 9, bytes);
-        } else {
-          std::memcpy(dst, src, bytes);
-        }
-        benchmark::ClobberMemory();
-      }
-    });
-  }
+  for (const auto& [name, run] : to_register) register_loop(name, run);
 
-  benchmark::Initialize(&argc, argv);
+  // Five interleaved repetitions unless the command line says otherwise: the ratios come from
+  // medians, which shared machines need.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::string aggregates = "--benchmark_report_aggregates_only=true";
+  bool repetitions_given = false;
+  for (char* a : args)
+    repetitions_given = repetitions_given || std::strstr(a, "repetitions") != nullptr;
+  if (!repetitions_given) {
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+    args.push_back(aggregates.data());
+  }
+  int arg_count = static_cast<int>(args.size());
+  benchmark::Initialize(&arg_count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-36s %10s %12s %10s\n", "operation", "bytes", "baseline", "ratio");
+  std::printf("\n%-36s %-24s %10s\n", "operation", "baseline", "ratio");
   for (const Operation& op : ops) {
     const auto it = reporter.ns.find(op.name);
-    const auto base = reporter.ns.find(baseline_name(op));
+    const auto base = reporter.ns.find(op.baseline.name);
     if (it == reporter.ns.end() || base == reporter.ns.end()) continue;
-    std::printf("%-36s %10zu %12s %9.2fx\n", op.name.c_str(), op.bytes,
-                op.fill_baseline ? "memset" : "memcpy", it->second / base->second);
+    std::printf("%-36s %-24s %9.2fx\n", op.name.c_str(), op.baseline.name.c_str(),
+                it->second / base->second);
   }
   glimbor::install_machine(nullptr);
   benchmark::Shutdown();

@@ -2,7 +2,8 @@
 # Builds the reader fuzzers with clang 14 (ASan + UBSan + libFuzzer) and runs each one over its
 # corpus. The corpus in the repository is only read: new inputs go to the build folder.
 #   fuzz/run_fuzzers.sh [BUILD_DIR] [RUNS]      (defaults: build-fuzz, 1000000)
-# Environment: FUZZ_JOBS (parallel fuzzing processes per target, default 1), FUZZ_TARGETS.
+# RUNS is the number of executions per target, split over FUZZ_JOBS parallel processes
+# (default 1). FUZZ_TARGETS picks targets (default: cel model world).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-fuzz}
@@ -14,15 +15,18 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWi
   -DGLIMBOR_FUZZ=ON -DGLIMBOR_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_all -j "$(nproc)"
 
+per_job=$(( (runs + jobs - 1) / jobs ))
 for t in $targets; do
-  mkdir -p "$build/fuzz/corpus/$t" "$build/fuzz/artifacts/$t"
-  echo "== fuzz_$t: $runs runs per job, $jobs job(s)"
+  # Crash inputs and, with several jobs, the jobs' logs (fuzz-N.log) go to runs/<target>/.
+  out="$build/fuzz/runs/$t"
+  mkdir -p "$build/fuzz/corpus/$t" "$out"
+  echo "== fuzz_$t: $per_job runs in each of $jobs job(s)"
   if [ "$jobs" -gt 1 ]; then
-    # Each job runs the given number of inputs; their logs go to fuzz-N.log in the build folder.
-    (cd "$build/fuzz" && "./fuzz_$t" -runs="$runs" -jobs="$jobs" -workers="$jobs" \
-      -artifact_prefix="artifacts/$t/" "corpus/$t" "$root/fuzz/corpus/$t")
+    (cd "$out" && "$build/fuzz/fuzz_$t" -runs="$per_job" -jobs="$jobs" -workers="$jobs" \
+      -artifact_prefix="$out/" "$build/fuzz/corpus/$t" "$root/fuzz/corpus/$t")
+    grep -h -E "^Done|ERROR|SUMMARY" "$out"/fuzz-*.log
   else
-    "$build/fuzz/fuzz_$t" -runs="$runs" -artifact_prefix="$build/fuzz/artifacts/$t/" \
+    "$build/fuzz/fuzz_$t" -runs="$per_job" -artifact_prefix="$out/" \
       "$build/fuzz/corpus/$t" "$root/fuzz/corpus/$t"
   fi
 done

@@ -35,9 +35,11 @@ struct Silent {
 struct Output {
   std::vector<std::int16_t> pending;  // audio thread only
   std::uint64_t rendered = 0;         // audio thread only
-  std::atomic<bool> flush{false};
   std::atomic<std::uint64_t> pull_frame{0};
   std::atomic<std::int64_t> pull_time{0};  // steady clock, ns
+  // Main thread: the latest frame reported as heard. The estimate from the pulls jitters;
+  // reports never go back, so a row or position is never seen to change twice.
+  std::uint64_t heard = 0;
 };
 
 struct Kit {
@@ -93,10 +95,11 @@ void capture_sync() {
       frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
   // Render every tick that has started by now, the one under way included.
   while (capture_rendered_end(k) <= target) {
-    if (!k.engine.play_tick(capture_rendered_end(k), &k.capture.pending)) {
+    const std::size_t before = k.capture.pending.size();
+    k.engine.play_tick(capture_rendered_end(k), &k.capture.pending);
+    if (k.capture.pending.size() == before) {  // no module plays: a stretch of silence
       k.capture.pending.resize(
-          k.capture.pending.size() +
-          2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
+          before + 2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
     }
   }
   const auto n = static_cast<std::size_t>(target - k.capture.delivered);
@@ -157,14 +160,11 @@ void silent_cancel() {
 void output_pull(std::span<std::int16_t> stereo) {
   Kit& k = kit();
   Output& o = k.output;
-  if (o.flush.exchange(false)) {
-    o.rendered -= o.pending.size() / 2;
-    o.pending.clear();
-  }
   const std::uint64_t first = o.rendered - o.pending.size() / 2;
   while (o.pending.size() < stereo.size()) {
     const std::size_t before = o.pending.size();
-    if (!k.engine.play_tick(o.rendered, &o.pending)) o.pending.resize(stereo.size());
+    k.engine.play_tick(o.rendered, &o.pending);
+    if (o.pending.size() == before) o.pending.resize(stereo.size());  // silence
     o.rendered += (o.pending.size() - before) / 2;
   }
   std::copy(o.pending.begin(), o.pending.begin() + static_cast<std::ptrdiff_t>(stereo.size()),
@@ -220,8 +220,9 @@ bool start_module(const ConvertedModule& module, const std::array<std::int8_t, 4
       silent_tick();
       return true;
     case DeviceKind::output:
+      // What the audio thread has rendered ahead (less than a tick or a pull) plays out first.
       if (!k.engine.load(module, panning, error)) return false;
-      k.output.flush = true;
+      k.output.heard = 0;
       return true;
   }
   return false;
@@ -233,7 +234,6 @@ void stop_module() {
   if (k.active == DeviceKind::silent) silent_cancel();
   k.engine.unload();
   if (k.active == DeviceKind::capture) capture_restart();
-  if (k.active == DeviceKind::output) k.output.flush = true;
 }
 
 void set_volume(std::uint8_t volume) {
@@ -265,7 +265,9 @@ MusicInfo heard_now() {
         const Nanos since = steady_ns() - k.output.pull_time.load() - k.setup.output->latency();
         const auto first = static_cast<std::int64_t>(k.output.pull_frame.load());
         const std::int64_t heard = first + since * k.setup.rate / kSecond;
-        t = k.engine.tick_at(static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
+        k.output.heard =
+            std::max(k.output.heard, static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
+        t = k.engine.tick_at(k.output.heard);
         break;
       }
     }
@@ -316,9 +318,9 @@ int music_init() {
   k.silent = detail::Silent{};
   k.output.pending.clear();
   k.output.rendered = 0;
-  k.output.flush = false;
   k.output.pull_frame = 0;
   k.output.pull_time = detail::steady_ns();
+  k.output.heard = 0;
   k.engine.set_volume(detail::kStartVolume);
   if (!k.engine.open(k.setup.rate, k.active != DeviceKind::silent)) {
     music_error_exit(static_cast<int>(KitError::device_failure), "the player cannot start");

@@ -91,7 +91,7 @@ bool decode_pattern(std::span<const std::uint8_t> data, std::size_t instruments,
     return false;
   }
   if (at != data.size()) {
-    error = "it has " + std::to_string(data.size() - at) + " bytes after its 64 rows";
+    error = "bytes left over after its 64 rows: " + std::to_string(data.size() - at);
     return false;
   }
   return true;

@@ -10,7 +10,6 @@ namespace {
 constexpr std::uint8_t kModeKeepMemory = 0x80;  // mode bit 7: the BIOS leaves memory as it is
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kLightGreyOnBlack = 0x07;
-constexpr std::uint8_t kAttributeDisplayEnabled = 0x20;
 constexpr std::uint16_t kTextPageBytes = 0x1000;
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kBackspace = 8;

@@ -57,7 +57,8 @@ void scan_out(Machine::State& s, bool show) {
   f.palette = s.dac.entries().data();
   f.text = s.text.data();
   f.video_mode = s.mode;
-  f.border = s.attribute[0x11];
+  f.border = s.attribute[kAttributeBorderRegister];
+  f.display_enabled = (s.attribute_address & kAttributeDisplayEnabled) != 0;
   f.cursor_row = s.cursors[0][0];
   f.cursor_column = s.cursors[0][1];
   ++s.handler_depth;

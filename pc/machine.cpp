@@ -98,7 +98,7 @@ const std::array<std::uint8_t, 768>& Machine::dac() const {
   return s_->dac.entries();
 }
 std::uint8_t Machine::border_colour() const {
-  return s_->attribute[0x11];
+  return s_->attribute[kAttributeBorderRegister];
 }
 std::uint16_t Machine::timer_divisor() const {
   return s_->pit_divisor;

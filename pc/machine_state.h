@@ -20,6 +20,8 @@ inline constexpr int kTextScreenBytes = kTextColumns * kTextRows * 2;
 inline constexpr int kGraphicsTextColumns = 40;  // 8-pixel character cells in 320 x 200
 inline constexpr int kVideoPages = 8;
 inline constexpr int kFramePixels = 320 * 200;
+inline constexpr std::uint8_t kAttributeDisplayEnabled = 0x20;
+inline constexpr std::uint8_t kAttributeBorderRegister = 0x11;
 
 struct Machine::State {
   explicit State(TimeKind k);
@@ -45,7 +47,7 @@ struct Machine::State {
   Dac dac;
   std::uint8_t keyboard_latch = 0;
   bool attribute_data_next = false;  // the attribute controller's address/data flip-flop
-  std::uint8_t attribute_address = 0;
+  std::uint8_t attribute_address = kAttributeDisplayEnabled;
   std::array<std::uint8_t, 32> attribute{};
   std::uint8_t pit_command = 0x36;
   bool pit_high_next = false;

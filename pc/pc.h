@@ -80,6 +80,8 @@ struct Frame {
   const std::uint8_t* text = nullptr;     // 80 x 25 cells of (character, attribute) at 0xB800:0
   std::uint8_t video_mode = kModeText80x25;
   std::uint8_t border = 0;
+  // Bit 5 of the attribute controller's address: while clear, the screen shows the border colour.
+  bool display_enabled = true;
   std::uint8_t cursor_row = 0;  // text cursor of page 0, 0-based
   std::uint8_t cursor_column = 0;
 };
@@ -121,8 +123,8 @@ class Machine final : public kit::Scheduler {
   // The clock. Event handlers and the display callback run at interrupt time: there, waits and
   // port accesses do not move the clock and run no other events.
   TimeKind time_kind() const;
-  Nanos now() const override;
-  void wait_until(Nanos t);  // runs every event due up to t (retraces, timer interrupts)
+  Nanos now() const override;  // in real time safe from any thread: it reads the steady clock
+  void wait_until(Nanos t);    // runs every event due up to t (retraces, timer interrupts)
   void delay_ms(std::uint32_t ms);
 
   // kit::Scheduler: the interval timer's interrupt, as the music kit programs it.

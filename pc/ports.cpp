@@ -44,7 +44,7 @@ void write_attribute(Machine::State& s, std::uint8_t value) {
   if (s.attribute_data_next) {
     s.attribute[s.attribute_address & kAttributeIndexMask] = value;
   } else {
-    s.attribute_address = value;  // bit 5: display enabled
+    s.attribute_address = value;  // bit 5 (kAttributeDisplayEnabled) lets the picture through
   }
   s.attribute_data_next = !s.attribute_data_next;
 }

@@ -19,6 +19,18 @@ std::size_t row_bytes(std::size_t packed_size, int w, int r) {
   return std::min(packed_size - start, static_cast<std::size_t>(w));
 }
 
+// Stores paint(source byte, destination byte) along a row of n bytes from offset at; a row that
+// runs past the segment's end goes on at offset 0. Written without branches per pixel so that
+// glyph edges cost no mispredictions.
+template <typename Paint>
+void paint_row(FrameBuffer& dst, std::uint16_t at, const std::uint8_t* src, std::size_t n,
+               Paint paint) {
+  const std::size_t first = std::min<std::size_t>(n, segment::kBytes - at);
+  std::uint8_t* out = dst.data() + at;
+  for (std::size_t i = 0; i < first; ++i) out[i] = paint(src[i], out[i]);
+  for (std::size_t i = first; i < n; ++i) dst[i - first] = paint(src[i], dst[i - first]);
+}
+
 }  // namespace
 
 void blit_rect(std::span<const std::uint8_t> src, std::int16_t x, std::int16_t y, std::int16_t w,
@@ -36,11 +48,8 @@ void blit_rect_keyed(std::span<const std::uint8_t> src, std::int16_t x, std::int
   for (int r = 0; r < h && w > 0; ++r) {
     const std::size_t n = row_bytes(src.size(), w, r);
     if (n == 0) return;
-    const std::uint8_t* row = src.data() + r * w;
-    std::uint16_t at = segment::offset(x, y + r);
-    for (std::size_t i = 0; i < n; ++i, ++at) {
-      if (row[i] != key) dst[at] = row[i];
-    }
+    paint_row(dst, segment::offset(x, y + r), src.data() + r * w, n,
+              [key](std::uint8_t s, std::uint8_t d) { return s != key ? s : d; });
   }
 }
 
@@ -66,11 +75,8 @@ void blit_mask_colour(std::span<const std::uint8_t> src, std::int16_t x, std::in
     if (320 * row + x + w - 1 >= kFrameBytes) return;
     const std::size_t n = row_bytes(src.size(), w, r);
     if (n == 0) return;
-    const std::uint8_t* packed = src.data() + r * w;
-    std::uint16_t at = segment::offset(x, row);
-    for (std::size_t i = 0; i < n; ++i, ++at) {
-      if (packed[i] != key) dst[at] = colour;
-    }
+    paint_row(dst, segment::offset(x, row), src.data() + r * w, n,
+              [key, colour](std::uint8_t s, std::uint8_t d) { return s != key ? colour : d; });
   }
 }
 

@@ -60,8 +60,7 @@ void draw_glyph(std::uint8_t ch, std::int16_t x, std::int16_t y, std::uint8_t co
   const int g = glyph_number(ch);
   if (g == kNoGlyph) return;
   std::array<std::uint8_t, kGlyphWidth * kGlyphHeight> cell;
-  grab_rect(cell, GlyphOrigins[g].x, GlyphOrigins[g].y, kGlyphWidth, kGlyphHeight,
-            font_segment());
+  grab_rect(cell, GlyphOrigins[g].x, GlyphOrigins[g].y, kGlyphWidth, kGlyphHeight, font_segment());
   blit_mask_colour(cell, x, y, kGlyphWidth, kGlyphHeight, buf, colour, 0);
 }
 

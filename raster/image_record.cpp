@@ -26,8 +26,8 @@ void draw_image_record(std::span<const std::uint8_t> image, std::int16_t x, std:
   const std::size_t held = image.size() > kPixelsAt ? (image.size() - kPixelsAt) / 2 : 0;
   for (int i = 0; i < width && static_cast<std::size_t>(i) < held; ++i) {
     for (int j = 0; j < height; ++j) {
-      const std::size_t index =
-          static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i);
+      const std::size_t index = static_cast<std::size_t>(j) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(i);
       if (index >= held) break;
       put_pixel(static_cast<std::int16_t>(x + i), static_cast<std::int16_t>(y + j),
                 image[kPixelsAt + 2 * index], buf);

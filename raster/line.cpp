@@ -31,7 +31,8 @@ void draw_line(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y
       std::swap(x0, x1);
       std::swap(y0, y1);
     }
-    const float s = slope_of(static_cast<std::int16_t>(x1 - x0), static_cast<std::int16_t>(y1 - y0));
+    const float s =
+        slope_of(static_cast<std::int16_t>(x1 - x0), static_cast<std::int16_t>(y1 - y0));
     for (int y = y0; y <= y1; ++y) {
       put_pixel(minor_at(x0, y - y0, s), static_cast<std::int16_t>(y), colour, buf);
     }
@@ -40,7 +41,8 @@ void draw_line(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y
       std::swap(x0, x1);
       std::swap(y0, y1);
     }
-    const float s = slope_of(static_cast<std::int16_t>(y1 - y0), static_cast<std::int16_t>(x1 - x0));
+    const float s =
+        slope_of(static_cast<std::int16_t>(y1 - y0), static_cast<std::int16_t>(x1 - x0));
     for (int x = x0; x <= x1; ++x) {
       put_pixel(static_cast<std::int16_t>(x), minor_at(y0, x - x0, s), colour, buf);
     }

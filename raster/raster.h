@@ -48,9 +48,9 @@ void fill_triangle_textured(std::int32_t xP, std::int32_t yP, std::int32_t xQ, s
                             const FrameBuffer& texture, FrameBuffer& buf);
 void draw_gouraud_span(std::int16_t x_from, std::int16_t col_from, std::int16_t x_to,
                        std::int16_t col_to, std::int16_t y, FrameBuffer& buf);
-void draw_textured_span(std::int16_t x_from, std::int16_t x_to, std::int16_t y,
-                        std::int16_t u_from, std::int16_t v_from, std::int16_t u_to,
-                        std::int16_t v_to, const FrameBuffer& texture, FrameBuffer& buf);
+void draw_textured_span(std::int16_t x_from, std::int16_t x_to, std::int16_t y, std::int16_t u_from,
+                        std::int16_t v_from, std::int16_t u_to, std::int16_t v_to,
+                        const FrameBuffer& texture, FrameBuffer& buf);
 
 // --- Blits. A packed image is w x h bytes, row after row; an image record is the block that
 // draw_image_record reads. ---

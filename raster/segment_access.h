@@ -24,7 +24,8 @@ inline void fill(FrameBuffer& buf, std::uint16_t at, std::uint32_t count, std::u
   if (count > first) std::memset(buf.data(), value, std::min(count - first, kBytes));
 }
 
-inline void write(FrameBuffer& buf, std::uint16_t at, const std::uint8_t* src, std::uint32_t count) {
+inline void write(FrameBuffer& buf, std::uint16_t at, const std::uint8_t* src,
+                  std::uint32_t count) {
   const std::uint32_t first = std::min(count, kBytes - at);
   std::memcpy(buf.data() + at, src, first);
   if (count > first) std::memcpy(buf.data(), src + first, std::min(count - first, kBytes));

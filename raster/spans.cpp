@@ -30,7 +30,8 @@ std::int16_t abs_value(std::int16_t v) {
   return v >= 0 ? v : static_cast<std::int16_t>(-static_cast<std::uint16_t>(v));
 }
 
-// Word copy: an odd last byte stays behind, as the original's word moves left it.
+// Whole 16-bit words only: an odd last byte stays behind, as the original's word moves left it.
+// Overlapping areas (no caller has them) are moved as a whole.
 void copy_block(std::uint8_t* dst, const std::uint8_t* src, std::uint16_t count) {
   std::memmove(dst, src, count & ~std::size_t{1});
 }

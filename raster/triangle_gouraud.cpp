@@ -1,5 +1,6 @@
 // Gouraud-shaded triangles: edges in 25.7 fixed point, colour within a row in 8.8 fixed point.
 #include <algorithm>
+#include <array>
 
 #include "raster/fixed_wrap.h"
 #include "raster/raster.h"
@@ -51,8 +52,8 @@ void draw_gouraud_span(std::int16_t x_from, std::int16_t col_from, std::int16_t 
                        std::int16_t col_to, std::int16_t y, FrameBuffer& buf) {
   if (y < kFirstRow || y >= kRowEnd || x_from == x_to) return;
   // The step is taken before the ends are put in order, so it already runs left to right.
-  const auto step = static_cast<std::uint16_t>(((col_to - col_from) * (1 << kSpanShift)) /
-                                               (x_to - x_from));
+  const auto step =
+      static_cast<std::uint16_t>(((col_to - col_from) * (1 << kSpanShift)) / (x_to - x_from));
   std::int16_t x_left = x_from;
   std::int16_t col_left = col_from;
   if (x_to < x_from) {
@@ -63,9 +64,19 @@ void draw_gouraud_span(std::int16_t x_from, std::int16_t col_from, std::int16_t 
   auto colour = static_cast<std::uint16_t>(col_left << kSpanShift);
   std::uint16_t at = segment::offset(x_left, y);
   // The accumulator advances before each pixel: the left end's own colour is never written.
-  for (int k = 0; k < n; ++k) {
-    colour = static_cast<std::uint16_t>(colour + step);
-    buf[at++] = static_cast<std::uint8_t>(colour >> kSpanShift);
+  // Pixels are worked out a block at a time from the block's starting value, so that the lanes
+  // run in parallel; the 16-bit wrap is the same as stepping one by one.
+  constexpr int kBlock = 32;
+  std::array<std::uint8_t, kBlock> block;
+  for (int k = 0; k < n; k += kBlock) {
+    const int count = std::min(kBlock, n - k);
+    for (int j = 0; j < kBlock; ++j) {
+      block[j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(colour + (j + 1) * step) >>
+                                           kSpanShift);
+    }
+    segment::write(buf, at, block.data(), static_cast<std::uint32_t>(count));
+    at = static_cast<std::uint16_t>(at + kBlock);
+    colour = static_cast<std::uint16_t>(colour + kBlock * step);
   }
 }
 

@@ -74,9 +74,9 @@ std::uint16_t texel_offset(std::uint16_t u, std::uint16_t v, std::uint16_t du, s
 
 }  // namespace
 
-void draw_textured_span(std::int16_t x_from, std::int16_t x_to, std::int16_t y,
-                        std::int16_t u_from, std::int16_t v_from, std::int16_t u_to,
-                        std::int16_t v_to, const FrameBuffer& texture, FrameBuffer& buf) {
+void draw_textured_span(std::int16_t x_from, std::int16_t x_to, std::int16_t y, std::int16_t u_from,
+                        std::int16_t v_from, std::int16_t u_to, std::int16_t v_to,
+                        const FrameBuffer& texture, FrameBuffer& buf) {
   if (y < 0 || y >= kRowEnd) return;
   if (x_from > x_to) {
     std::swap(x_from, x_to);
@@ -95,21 +95,21 @@ void draw_textured_span(std::int16_t x_from, std::int16_t x_to, std::int16_t y,
   auto u = static_cast<std::uint16_t>(u_from * kTexelOne);
   auto v = static_cast<std::uint16_t>(v_from * kTexelOne);
   const std::uint8_t* texels = texture.data();
-  std::uint8_t* out = buf.data();
-  // Texel offsets are worked out a block at a time from the block's first (u, v), so that the
-  // offset arithmetic runs in parallel lanes; the 16-bit wrap is the same as stepping one by one.
-  constexpr int kBlock = 16;
+  // Texels are fetched a block at a time, their offsets worked out from the block's first (u, v)
+  // so that the offset arithmetic runs in parallel lanes; the 16-bit wrap is the same as
+  // stepping one by one.
+  constexpr int kBlock = 32;
   std::array<std::uint16_t, kBlock> offsets;
-  int k = 0;
-  for (; k + kBlock <= n; k += kBlock) {
+  std::array<std::uint8_t, kBlock> block;
+  std::uint16_t out_at = at;
+  for (int k = 0; k < n; k += kBlock) {
+    const int count = std::min(kBlock, static_cast<int>(n) - k);
     for (int j = 0; j < kBlock; ++j) offsets[j] = texel_offset(u, v, du, dv, j);
-    const std::uint16_t row_at = static_cast<std::uint16_t>(at + k);
-    for (int j = 0; j < kBlock; ++j) out[static_cast<std::uint16_t>(row_at + j)] = texels[offsets[j]];
+    for (int j = 0; j < count; ++j) block[j] = texels[offsets[j]];
+    segment::write(buf, out_at, block.data(), static_cast<std::uint32_t>(count));
+    out_at = static_cast<std::uint16_t>(out_at + kBlock);
     u = static_cast<std::uint16_t>(u + kBlock * du);
     v = static_cast<std::uint16_t>(v + kBlock * dv);
-  }
-  for (int j = 0; k < n; ++k, ++j) {
-    out[static_cast<std::uint16_t>(at + k)] = texels[texel_offset(u, v, du, dv, j)];
   }
 }
 

@@ -55,8 +55,15 @@ void apply_warp_mirrored() {
 }
 
 void rotate_upper_half(FrameBuffer& buffer) {
-  for (std::uint16_t m = 0; m < kRotatedCount; ++m) {
-    buffer[kRotationBase - m] = buffer[m];
+  // Pixel 63988 - m receives pixel m, eight at a time: a byte-reversed word lands at the mirrored
+  // place. Source and destination do not overlap.
+  static_assert(kRotatedCount % 8 == 0);
+  std::uint8_t* p = buffer.data();
+  for (std::uint16_t m = 0; m < kRotatedCount; m += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + m, sizeof word);
+    word = __builtin_bswap64(word);
+    std::memcpy(p + (kRotationBase - 7 - m), &word, sizeof word);
   }
   // These eight have no source inside the frame; black continues the right-hand bar.
   std::memset(buffer.data() + kUnwrittenFirst, 0, kUnwrittenCount);

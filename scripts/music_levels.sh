@@ -31,27 +31,33 @@ awk -v d="$dc" 'BEGIN { exit !(d < 0.01 && d > -0.01) }' || { echo "FAIL: DC off
 awk -v r="$rms" 'BEGIN { exit !(r > -24 && r < -10) }' ||
   { echo "FAIL: loudness outside -24 ... -10 dBFS RMS"; fail=1; }
 
-printf '%-10s %8s %8s %8s %8s\n' section "RMS dB" "<150Hz" ">4kHz" "peak dB"
-declare -a names levels lows highs
+# Level of each section, and of four bands of its spectrum.
+bands=("lowpass 150" "sinc 150-600" "sinc 600-2500" "highpass 2500")
+printf '%-10s %8s %8s %8s %8s %8s %8s\n' section "RMS dB" "<150Hz" "150-600" "600-2.5k" ">2.5kHz" \
+  "peak dB"
+declare -a names figures
 for s in "${sections[@]}"; do
   read -r name first count <<<"$s"
   start=$(awk -v f="$first" -v s="$pattern_seconds" 'BEGIN { print f * s }')
   length=$(awk -v c="$count" -v s="$pattern_seconds" 'BEGIN { print c * s }')
   part=$work/$name.wav
   sox "$wav" "$part" trim "$start" "$length"
-  level=$(stat "$part" "RMS lev dB")
-  low=$(stat "$part" "RMS lev dB" lowpass 150)
-  high=$(stat "$part" "RMS lev dB" highpass 4000)
-  printf '%-10s %8s %8s %8s %8s\n' "$name" "$level" "$low" "$high" "$(stat "$part" "Pk lev dB")"
-  names+=("$name") levels+=("$level") lows+=("$low") highs+=("$high")
+  row=$(stat "$part" "RMS lev dB")
+  for b in "${bands[@]}"; do
+    # shellcheck disable=SC2086  # the band is a sox effect with its arguments
+    row="$row $(stat "$part" "RMS lev dB" $b)"
+  done
+  # shellcheck disable=SC2086
+  printf '%-10s %8s %8s %8s %8s %8s %8s\n' "$name" $row "$(stat "$part" "Pk lev dB")"
+  names+=("$name") figures+=("$row")
 done
 
-# Two sections are distinct when their level, bass or treble differ by 1.5 dB or more.
+# Two sections are distinct when their level or one band of their spectrum differs by 1.5 dB.
 for ((i = 0; i < ${#names[@]}; i++)); do
   for ((j = i + 1; j < ${#names[@]}; j++)); do
-    awk -v a="${levels[i]}" -v b="${levels[j]}" -v c="${lows[i]}" -v d="${lows[j]}" \
-      -v e="${highs[i]}" -v f="${highs[j]}" 'function abs(x) { return x < 0 ? -x : x }
-      BEGIN { exit !(abs(a - b) >= 1.5 || abs(c - d) >= 1.5 || abs(e - f) >= 1.5) }' ||
+    echo "${figures[i]} ${figures[j]}" | awk '{ n = NF / 2; d = 0
+        for (k = 1; k <= n; k++) { x = $k - $(k + n); if (x < 0) x = -x; if (x > d) d = x }
+        exit !(d >= 1.5) }' ||
       { echo "FAIL: ${names[i]} and ${names[j]} are alike in level and spectrum"; fail=1; }
   done
 done

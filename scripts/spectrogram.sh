@@ -12,6 +12,6 @@ trap 'rm -rf "$work"' EXIT
 openmpt123 --batch --quiet --force --no-float --samplerate 44100 -o "$work/intro.wav" \
   "$work/intro.mod" >/dev/null
 mkdir -p "$(dirname "$out")"
-sox "$work/intro.wav" -n remix - rate 16k spectrogram -x 1380 -y 400 -z 90 \
+sox "$work/intro.wav" -n remix - spectrogram -x 1380 -y 513 -z 90 \
   -t "glimbor - Intro (18 positions, 7.68 s each)" -c "rendered with openmpt123" -o "$out"
 echo "wrote $out"

@@ -6,10 +6,14 @@ namespace glimbor {
 namespace {
 
 constexpr std::uint8_t kDisplayPage0 = 0;
+constexpr std::uint8_t kFirstSignExtendedMode = 0x80;
 
 }  // namespace
 
 void set_video_mode(std::uint8_t mode) {
+  // The function number is the sign extension of the mode byte: from 0x80 on it would be
+  // function 0xFF, which the video BIOS does not have, so nothing happens.
+  if (mode >= kFirstSignExtendedMode) return;
   machine().bios_set_mode(mode);
 }
 

@@ -126,6 +126,10 @@ TEST_F(Hal, SetVideoModeSwitchesTheMachine) {
   EXPECT_EQ(pc_.video_mode(), pc::kModeGraphics320x200);
   set_video_mode(pc::kModeText80x25);
   EXPECT_EQ(pc_.video_mode(), pc::kModeText80x25);
+  pc_.text()[0] = 'x';
+  set_video_mode(pc::kModeGraphics320x200 | 0x80);  // no such BIOS function: nothing changes
+  EXPECT_EQ(pc_.video_mode(), pc::kModeText80x25);
+  EXPECT_EQ(pc_.text()[0], 'x');
 }
 
 TEST_F(Hal, ExitToDosEndsTheProcessWithTheCode) {

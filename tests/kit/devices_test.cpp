@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/kit/fixtures.h"
 
@@ -190,6 +191,48 @@ TEST(OutputDevice, FallsBackToSilentWhenNoDeviceAnswers) {
   Playing song(stored_show_module());
   kit.clock.run_until(1200 * kMs);
   EXPECT_EQ(rows_from_start(kit.info()), 10);
+}
+
+// An output whose own thread pulls audio as fast as it can, as a host's audio thread does.
+class ThreadedOutput final : public kit::AudioOutput {
+ public:
+  std::atomic<std::uint64_t> frames{0};
+  bool open(int, std::function<void(std::span<std::int16_t>)> pull) override {
+    running_ = true;
+    thread_ = std::thread([this, pull] {
+      std::vector<std::int16_t> buffer(2 * 441);
+      while (running_) {
+        pull(buffer);
+        frames += 441;
+        std::this_thread::yield();
+      }
+    });
+    return true;
+  }
+  void close() override {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  kit::Nanos latency() const override { return 0; }
+
+ private:
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+TEST(OutputDevice, TheAudioThreadAndTheMainThreadShareThePlayer) {
+  ThreadedOutput out;
+  KitSession kit(kit::DeviceKind::output, &out);
+  Playing song(stored_show_module());
+  const std::uint64_t start = out.frames;
+  int last = 0;
+  while (out.frames < start + 2 * 44100) {
+    music_set_master_volume(static_cast<std::uint8_t>(out.frames % 65));
+    const int rows = rows_from_start(kit.info());
+    EXPECT_GE(rows, last);  // what is heard never goes back
+    last = rows;
+  }
+  EXPECT_GE(rows_from_start(kit.info()), 8);
 }
 
 TEST(ScriptedInformation, EachCallAsksTheSource) {

@@ -67,7 +67,9 @@ TEST_F(Relink, InstrumentsWithoutSampleBytesGetNoHandleAndConsumeNothing) {
   for (std::size_t j = 0; j < 5; ++j) {
     std::uint8_t* r = record(image.data(), j);
     EXPECT_EQ(kit::load16(r + im::kHandle), handles[j]) << j;
-    if (samples[j] == kUntouched) EXPECT_EQ(kit::load32(r + im::kSample), kUntouched) << j;
+    if (samples[j] == kUntouched) {
+      EXPECT_EQ(kit::load32(r + im::kSample), kUntouched) << j;
+    }
   }
   EXPECT_EQ(image.offset_of(kit::load32(record(image.data(), 2) + im::kSample)), flags_end);
   EXPECT_EQ(image.offset_of(kit::load32(record(image.data(), 4) + im::kSample)), flags_end + 32);
@@ -222,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "pattern 0 runs past the end of the image"},
         DamageCase{"SampleBytes", [](auto& b) { b.pop_back(); },
                    "the sample of instrument 3 runs past the end of the image"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(UnlinkErrorExit, ASecondUnlinkFindsNoTableToFree) {
   KitSession kit(kit::DeviceKind::silent);

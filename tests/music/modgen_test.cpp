@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/music/image_reading.h"
+#include "tools/modgen/idle_bytes.h"
 #include "tools/modgen/module_image.h"
 #include "tools/modgen/module_shape.h"
 #include "tools/modgen/pattern_packer.h"
@@ -69,9 +70,7 @@ const char* const kScoreHead = "song \"Intro\"\norder 0\npanning -64 64 64 -64\n
 std::string rows(int count, const std::string& first = "--- .. ...") {
   std::string s;
   for (int r = 0; r < count; ++r) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d", r);
-    s += std::string(number) + " | " + (r == 0 ? first : "--- .. ...") +
+    s += (r < 10 ? "0" : "") + std::to_string(r) + " | " + (r == 0 ? first : "--- .. ...") +
          " | --- .. ... | --- .. ... | --- .. ...\n";
   }
   return s;
@@ -122,6 +121,50 @@ TEST(ScoreReader, RejectsFaultsWithTheirLine) {
           << e.what() << " / expected: " << c.message;
     }
   }
+}
+
+TEST(IdleBytes, FindsBytesThatChangeNothing) {
+  struct Case {
+    std::vector<Event> channel_0;  // on rows 0, 1, 2, ...
+    std::string found;             // "" when every byte counts
+  };
+  const Event note{1, 3, false, 0, 0};
+  const Event bare{1, 0, false, 0, 0};
+  const Event soft{1, 0, true, 0xC, 0x18};
+  const Event soft_again{1, 3, true, 0xC, 0x18};
+  const Event slide_up{13, 0, true, 0x3, 0x20};
+  const Event keep_sliding{0, 0, true, 0x3, 0x00};
+  const Case cases[] = {
+      {{note, bare, note}, "row 2 channel 0: instrument 3 again changes nothing"},
+      {{note, soft, note}, ""},                 // the instrument restores the volume
+      {{note, {1, 2, false, 0, 0}, note}, ""},  // a change of instrument and back
+      {{note, soft_again}, "row 1 channel 0: instrument 3 again"},
+      {{note, soft, soft}, "row 2 channel 0: the volume is already 24"},
+      {{note, {1, 0, true, 0xA, 0x02}, note}, ""},  // a slide leaves the volume unknown
+      {{note, {0, 0, true, 0xA, 0x00}}, "row 1 channel 0: a slide of 0 does nothing"},
+      {{note, {1, 0, true, 0xE, 0xC2}, note}, ""},  // a cut silences the channel
+      // C-1 (856) up to C-2 (428) at 0x20 a tick, 160 a row: the third row arrives.
+      {{note, slide_up, keep_sliding, keep_sliding}, ""},
+      {{note, slide_up, keep_sliding}, "row 1 channel 0: the slide stops short of its note"},
+      {{note, slide_up, keep_sliding, keep_sliding, keep_sliding},
+       "row 4 channel 0: the slide has already reached its note"},
+  };
+  for (const auto& c : cases) {
+    Song song;
+    song.patterns.resize(2);
+    for (std::size_t r = 0; r < c.channel_0.size(); ++r)
+      song.patterns[1].rows[r][0] = c.channel_0[r];
+    song.patterns[0].rows[0][0] = note;  // nothing carries over from another pattern
+    const auto found = idle_bytes(song);
+    if (c.found.empty()) {
+      EXPECT_TRUE(found.empty()) << found[0];
+    } else {
+      ASSERT_EQ(found.size(), 1u) << c.found;
+      EXPECT_EQ(found[0].rfind("pattern 1 " + c.found, 0), 0u) << found[0];
+    }
+  }
+  const Song show = read_score(file_text(GLIMBOR_SOURCE_DIR "/assets/music/score.txt"), "score");
+  EXPECT_EQ(idle_bytes(show), std::vector<std::string>{});
 }
 
 Recipe looped_recipe() {

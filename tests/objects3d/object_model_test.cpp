@@ -42,7 +42,12 @@ TEST(ObjectModel, SuppliedRecordIsFilledAndKept) {
   Object3D record;
   record.render_mode = 77;
   record.centre_x = -5;
-  ASSERT_EQ(construct_object3d(&record), &record);
+  {
+    AllocationLimit limit(1);  // enough for the name buffer only: no record is requested
+    ASSERT_EQ(construct_object3d(&record), &record);
+  }
+  set_object_name(&record, "Own buffer");
+  EXPECT_STREQ(record.name, "Own buffer");
   EXPECT_EQ(record.render_mode, 2);
   EXPECT_EQ(record.centre_x, 160);
   ASSERT_TRUE(alloc_vertex_storage(&record, 8));

@@ -100,6 +100,30 @@ TEST(Clock, FramesCarryTheScreenPaletteAndMode) {
   EXPECT_EQ(seen.video_mode, kModeGraphics320x200);
   EXPECT_EQ(seen_pixel, 7);
   EXPECT_EQ(seen_red, 40);
+  EXPECT_TRUE(seen.display_enabled);
+
+  m.in(kPortInputStatus);
+  m.out(kPortAttribute, 0x11);  // border register addressed with bit 5 clear: picture off
+  m.out(kPortAttribute, 3);
+  m.wait_until(retrace_start(2));
+  EXPECT_FALSE(seen.display_enabled);
+  EXPECT_EQ(seen.border, 3);
+}
+
+TEST(Clock, TextModeFramesCarryTheTextScreenAndCursor) {
+  Machine m(TimeKind::virtual_);
+  Frame seen;
+  std::string prompt;
+  m.set_display([&](const Frame& f) {
+    seen = f;
+    prompt.clear();
+    for (int i = 0; i < 18; ++i) prompt += static_cast<char>(f.text[i * 2]);
+  });
+  m.wait_until(retrace_start(1));
+  EXPECT_EQ(seen.video_mode, kModeText80x25);
+  EXPECT_EQ(prompt, "C:\\GLIMBOR>glimbor");
+  EXPECT_EQ(seen.cursor_row, 1);
+  EXPECT_EQ(seen.cursor_column, 0);
 }
 
 TEST(Clock, DisabledInterruptsHoldTimerEventsBack) {

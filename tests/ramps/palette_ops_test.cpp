@@ -40,8 +40,8 @@ TEST_F(Fade, LowersEveryComponentByTheSignedLowByteOfTheAmount) {
     for (int i = 0; i < 256; ++i) {
       if (i == 5) continue;
       const auto faded = [&](int v) { return std::max(v - c.step, 0) & 63; };
-      ASSERT_EQ(dac(i), (Rgb{faded(i % 64), faded(10), faded(40)})) << "amount " << c.amount
-                                                                      << " entry " << i;
+      ASSERT_EQ(dac(i), (Rgb{faded(i % 64), faded(10), faded(40)}))
+          << "amount " << c.amount << " entry " << i;
     }
     // Components of 128 and more are negative bytes: black at once; raised by 5, only 255 (-1)
     // comes above 0.

@@ -35,7 +35,8 @@ class Ramps : public testing::MachineTest {
 // Green rises as i/2 to 59, holds to 150 and falls; the other joins from 101 and falls from 151.
 Rgb green_cyan(int i) {
   const int rising = i <= 150 ? std::min(i / 2, 59) : std::max(59 - (i - 150), 0);
-  const int joining = i <= 100 ? 0 : (i <= 150 ? std::min(i - 100, 49) : std::max(49 - (i - 150), 0));
+  const int joining =
+      i <= 100 ? 0 : (i <= 150 ? std::min(i - 100, 49) : std::max(49 - (i - 150), 0));
   return {0, rising, joining};
 }
 

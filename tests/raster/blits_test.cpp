@@ -16,11 +16,11 @@ TEST_F(Blits, BlitRectCopiesPackedRowsOfAnOddWidth) {
   const std::vector<std::uint8_t> image = {1, 2, 3, 4, 5, 6};
   blit_rect(image, 10, 20, 3, 2, buf);
   EXPECT_EQ(written(), (std::vector<std::pair<int, int>>{{at(10, 20), 1},
-                                                          {at(11, 20), 2},
-                                                          {at(12, 20), 3},
-                                                          {at(10, 21), 4},
-                                                          {at(11, 21), 5},
-                                                          {at(12, 21), 6}}));
+                                                         {at(11, 20), 2},
+                                                         {at(12, 20), 3},
+                                                         {at(10, 21), 4},
+                                                         {at(11, 21), 5},
+                                                         {at(12, 21), 6}}));
 }
 
 TEST_F(Blits, PackedImagesShorterThanTheirSizeAreUsedAsFarAsTheyReach) {
@@ -92,8 +92,8 @@ TEST_F(MaskColour, ClipsVertically) {
     int y;
     std::vector<int> rows;
   };
-  const Case cases[] = {{-10, range(0, 39)}, {-50, {}}, {-60, {}}, {160, range(160, 199)},
-                        {199, {199}},        {200, {}}};
+  const Case cases[] = {{-10, range(0, 39)},    {-50, {}},    {-60, {}},
+                        {160, range(160, 199)}, {199, {199}}, {200, {}}};
   for (const Case& c : cases) {
     buf.fill(0);
     blit_mask_colour(image, 100, static_cast<std::int16_t>(c.y), 4, 50, buf, 8, 0);
@@ -120,11 +120,11 @@ TEST_F(Blits, ImageRecordIsDrawnFromItsSixteenBitValues) {
   }
   draw_image_record(record, 50, 60, buf);
   EXPECT_EQ(written(), (std::vector<std::pair<int, int>>{{at(50, 60), 10},
-                                                          {at(51, 60), 11},
-                                                          {at(52, 60), 12},
-                                                          {at(50, 61), 13},
-                                                          {at(51, 61), 14},
-                                                          {at(52, 61), 15}}));
+                                                         {at(51, 60), 11},
+                                                         {at(52, 60), 12},
+                                                         {at(50, 61), 13},
+                                                         {at(51, 61), 14},
+                                                         {at(52, 61), 15}}));
   // Width = low + 256 x high; values the block does not hold are not drawn.
   buf.fill(0);
   record[4] = 0;

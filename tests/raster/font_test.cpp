@@ -24,8 +24,8 @@ class Font : public testing::FrameTest {
     for (int r = 0; r < 50; ++r) {
       for (int c = 0; c < 26; ++c) {
         const int expected = sheet_pixel(cx + c, cy + r) ? colour : background;
-        ASSERT_EQ(buf[at(x + c, y + r)], expected) << "cell " << cx << "," << cy << " at " << c
-                                                   << "," << r;
+        ASSERT_EQ(buf[at(x + c, y + r)], expected)
+            << "cell " << cx << "," << cy << " at " << c << "," << r;
       }
     }
   }
@@ -38,7 +38,7 @@ TEST_F(Font, GlyphTableOrigins) {
     EXPECT_EQ(GlyphOrigins[g + 12].x, 26 * g);
     EXPECT_EQ(GlyphOrigins[g + 12].y, 52);
   }
-  const int tail[][3] = {{24, 0, 103}, {25, 26, 103}, {26, 0, 0},
+  const int tail[][3] = {{24, 0, 103},  {25, 26, 103}, {26, 0, 0},
                          {27, 52, 103}, {28, 78, 103}, {29, 104, 103}};
   for (const auto& t : tail) {
     EXPECT_EQ(GlyphOrigins[t[0]].x, t[1]) << t[0];
@@ -51,11 +51,11 @@ TEST_F(Font, EachCharacterDrawsItsCellOrNothing) {
     char ch;
     int cx, cy;  // the sheet cell, or -1 for no glyph
   };
-  const Case cases[] = {{'a', 0, 1},    {'l', 286, 1},  {'m', 0, 52},   {'x', 286, 52},
-                        {'y', 0, 103},  {'z', 26, 103}, {'!', 52, 103}, {'?', 78, 103},
-                        {':', 104, 103}, {'{', 0, 0},   {'|', 52, 103}, {'}', 78, 103},
-                        {'~', 104, 103}, {'A', -1, -1}, {'Z', -1, -1},  {'0', -1, -1},
-                        {' ', -1, -1},  {'.', -1, -1}};
+  const Case cases[] = {{'a', 0, 1},     {'l', 286, 1},  {'m', 0, 52},   {'x', 286, 52},
+                        {'y', 0, 103},   {'z', 26, 103}, {'!', 52, 103}, {'?', 78, 103},
+                        {':', 104, 103}, {'{', 0, 0},    {'|', 52, 103}, {'}', 78, 103},
+                        {'~', 104, 103}, {'A', -1, -1},  {'Z', -1, -1},  {'0', -1, -1},
+                        {' ', -1, -1},   {'.', -1, -1}};
   for (const Case& c : cases) {
     buf.fill(0);
     draw_glyph(static_cast<std::uint8_t>(c.ch), 30, 40, 200, buf);
@@ -96,8 +96,8 @@ TEST_F(Font, ShadowModeDrawsColourZeroTwoPixelsRightAndDown) {
   for (int y = 10; y < 80; ++y) {
     for (int c = 140; c < 180; ++c) {
       const bool glyph = sheet_pixel(c - x, y - 20 + 1) && y - 20 < 50 && c - x < 26 && y >= 20;
-      const bool shadow = sheet_pixel(c - x - 2, y - 22 + 1) && y - 22 < 50 && c - x - 2 < 26 &&
-                          y >= 22;
+      const bool shadow =
+          sheet_pixel(c - x - 2, y - 22 + 1) && y - 22 < 50 && c - x - 2 < 26 && y >= 22;
       const int expected = glyph ? 255 : (shadow ? 0 : 9);
       ASSERT_EQ(buf[at(c, y)], expected) << c << "," << y;
     }

@@ -12,7 +12,9 @@
 
 namespace glimbor::testing {
 
-inline std::uint16_t at(int x, int y) { return static_cast<std::uint16_t>(320 * y + x); }
+inline std::uint16_t at(int x, int y) {
+  return static_cast<std::uint16_t>(320 * y + x);
+}
 
 class FrameTest : public ::testing::Test {
  protected:

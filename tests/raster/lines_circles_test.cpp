@@ -26,7 +26,10 @@ TEST_F(Lines, PixelsOfEachCase) {
       {0, 0, 6, 5, {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 4}}},
       {6, 5, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 4}}},
       // Steep, into negative columns: -0.5 truncates to 0, -1.5 to -1.
-      {2, 20, -2, 28,
+      {2,
+       20,
+       -2,
+       28,
        {{2, 20}, {1, 21}, {1, 22}, {0, 23}, {0, 24}, {0, 25}, {-1, 26}, {-1, 27}, {-2, 28}}},
   };
   for (const Case& c : cases) {
@@ -70,22 +73,24 @@ TEST(SineTables, FollowTheFloorRuleAndTheStoredExceptions) {
   const std::map<int, int> sin_exceptions = {{0, 0},      {30, 128},   {90, 255},
                                              {150, 127},  {180, -1},   {210, -129},
                                              {270, -256}, {330, -128}, {360, 0}};
-  const std::map<int, int> cos_exceptions = {{0, 256},    {60, 127},  {90, -1},
+  const std::map<int, int> cos_exceptions = {{0, 256},    {60, 127},   {90, -1},
                                              {120, -129}, {180, -256}, {240, -128},
-                                             {270, 0},    {300, 128}, {360, 255}};
+                                             {270, 0},    {300, 128},  {360, 255}};
   const double pi = std::acos(-1.0);
   for (int k = 0; k <= 360; ++k) {
     const double radians = k * pi / 180.0;
     const auto s = sin_exceptions.find(k);
     const auto c = cos_exceptions.find(k);
-    EXPECT_EQ(IntSin[k], s != sin_exceptions.end() ? s->second
-                                                   : static_cast<int>(std::floor(256 * std::sin(radians))))
+    EXPECT_EQ(IntSin[k], s != sin_exceptions.end()
+                             ? s->second
+                             : static_cast<int>(std::floor(256 * std::sin(radians))))
         << "sin " << k;
-    EXPECT_EQ(IntCos[k], c != cos_exceptions.end() ? c->second
-                                                   : static_cast<int>(std::floor(256 * std::cos(radians))))
+    EXPECT_EQ(IntCos[k], c != cos_exceptions.end()
+                             ? c->second
+                             : static_cast<int>(std::floor(256 * std::cos(radians))))
         << "cos " << k;
   }
-  const std::pair<int, int> sin_rows[] = {{1, 4},    {3, 13},   {45, 181}, {89, 255},
+  const std::pair<int, int> sin_rows[] = {{1, 4},    {3, 13},    {45, 181},  {89, 255},
                                           {181, -5}, {200, -88}, {201, -92}, {359, -5}};
   for (auto [k, v] : sin_rows) EXPECT_EQ(IntSin[k], v) << k;
   const std::pair<int, int> cos_rows[] = {{1, 255}, {91, -5}, {179, -256}, {350, 252}};

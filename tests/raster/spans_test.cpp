@@ -47,11 +47,11 @@ struct SpanCase {
 
 TEST_F(Spans, DrawSpanCoversTheColumnsItsLengthNames) {
   const SpanCase cases[] = {
-      {10, 5, 3, at(10, 5), 3},    // columns 10 ... 12
-      {10, 5, -3, at(7, 5), 3},    // columns 7 ... 9, x itself not drawn
-      {10, 5, 0, 0, 0},            // nothing
-      {-3, 5, 5, at(317, 4), 5},   // left of column 0 ends on the row above
-      {0, 204, 800, 65280, 800},   // past the segment's end it goes on at offset 0
+      {10, 5, 3, at(10, 5), 3},   // columns 10 ... 12
+      {10, 5, -3, at(7, 5), 3},   // columns 7 ... 9, x itself not drawn
+      {10, 5, 0, 0, 0},           // nothing
+      {-3, 5, 5, at(317, 4), 5},  // left of column 0 ends on the row above
+      {0, 204, 800, 65280, 800},  // past the segment's end it goes on at offset 0
   };
   for (const SpanCase& c : cases) {
     buf.fill(0);
@@ -71,8 +71,8 @@ TEST_F(Spans, DrawSpanClippedKeepsToRowsOneTo199AndTheColumns) {
     std::vector<int> columns;
   };
   const Case cases[] = {
-      {10, 0, 5, {}},            // row 0 is refused
-      {10, 200, 5, {}},          // below the frame
+      {10, 0, 5, {}},    // row 0 is refused
+      {10, 200, 5, {}},  // below the frame
       {10, 199, 2, {10, 11}},
       {315, 10, 10, range(315, 319)},
       {-3, 10, 5, {0, 1}},

@@ -56,8 +56,8 @@ TEST_F(Triangles, FlatFillerTruncatesStartsAndNeverFillsTheLargerEnd) {
   EXPECT_EQ(columns(25), range(0, 3));
 }
 
-TEST_F(Triangles, GouraudTopRowUsesTheLowerEdgeAndKeepsTiedVerticesInOrder) {
-  // (10, 5) stays the top vertex and (0, 5) the middle one: row 5 runs from 0 to 9.
+TEST_F(Triangles, GouraudFlatTopRowUsesTheLowerEdge) {
+  // Top (10, 5), middle (0, 5): row 5 already runs on the edge M-B, from 0 to 9.
   fill_triangle_gouraud(10, 5, 4, 0, 5, 4, 5, 15, 4, buf);
   EXPECT_EQ(rows(), range(5, 14));
   EXPECT_EQ(columns(5), range(0, 9));
@@ -140,6 +140,9 @@ TEST_F(Triangles, TexturedSpanWrapsIn16Bits) {
   // Texel rows wrap too: row 205 is offset 64.
   draw_textured_span(0, 1, 5, 0, 205, 0, 205, texture, buf);
   EXPECT_EQ(buf[at(0, 5)], texture[64]);
+  // A one-pixel row takes texel (u, v) directly, without the 10.6 form that would lose u = 1030.
+  draw_textured_span(0, 1, 6, 1030, 0, 0, 0, texture, buf);
+  EXPECT_EQ(buf[at(0, 6)], texture[1030]);
 }
 
 TEST_F(Triangles, TexturedTriangleWithMatchingCoordinatesCopiesTheTexture) {

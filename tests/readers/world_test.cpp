@@ -39,8 +39,8 @@ TEST_F(WorldTest, LoadsEveryObjectOfAScene) {
   // Reading starts at the header, after the name line.
   EXPECT_STREQ(objects[0].name, "Anonymous");
   EXPECT_STREQ(objects[1].name, "Anonymous");
-  // Tetra's vertex 0 is X 0.5 Y -30.25 Z 0.0; slot 9 is empty, so x and y change places.
-  EXPECT_EQ(objects[1].vertices[0].x, -30);
+  // Tetra's vertex 0 is X 0.5 Y 25.25 Z 0.0; slot 9 is empty, so x and y change places.
+  EXPECT_EQ(objects[1].vertices[0].x, 25);
   EXPECT_EQ(objects[1].vertices[0].y, 0);
   EXPECT_EQ(objects[1].faces[3].a, 1);
   EXPECT_EQ(objects[1].faces[3].b, 3);

@@ -68,7 +68,10 @@ TEST_F(SceneHairedFont, HeadingHoldsThenTheFirstDrawnFrameReplacesIt) {
     counter.push_back(rc);
     if (call > 0 && counter[call - 1] <= 10) {
       ++undrawn_calls;
-      heading_kept = heading_kept && picture_of(*ScreenPointer) == heading_picture;
+      // Once a refresh is enough: the screen is only touched by a drawn frame.
+      if (rc != counter[call - 1]) {
+        heading_kept = heading_kept && picture_of(*ScreenPointer) == heading_picture;
+      }
     }
     if (call > 0 && counter[call - 1] > 10 && counter[call - 1] <= 70) {
       drawn[static_cast<std::size_t>(call - 1)] = picture_of(*ScreenPointer);

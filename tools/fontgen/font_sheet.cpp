@@ -40,7 +40,8 @@ std::vector<std::uint8_t> build_sheet(const std::map<std::string, Cell>& glyphs)
   }
   for (const Placement& p : cells) {
     const auto found = glyphs.find(p.name);
-    if (found == glyphs.end()) throw std::runtime_error(std::string("glyph ") + p.name + " missing");
+    if (found == glyphs.end())
+      throw std::runtime_error(std::string("glyph ") + p.name + " missing");
     for (int y = 0; y < kCellHeight; ++y) {
       for (int x = 0; x < kCellWidth; ++x) {
         if (found->second[y][x]) sheet[(p.y + y) * kSheetWidth + p.x + x] = 0xFF;

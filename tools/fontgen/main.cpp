@@ -53,12 +53,12 @@ void write_sheet_picture(const std::vector<std::uint8_t>& sheet, const std::stri
   const int w = fontgen::kSheetWidth;
   const int h = fontgen::kSheetHeight;
   std::vector<bool> grid(static_cast<std::size_t>(w * h), false);
+  // The empty rows between the cell rows, and the first column of each cell.
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const bool cell_row = y >= 1 && y < 153 && (y - 1) % 51 < fontgen::kCellHeight;
-      const bool edge = (x % fontgen::kCellWidth == 0 && x < 312) || (y - 1) % 51 == 0 ||
-                        (y - 1) % 51 == fontgen::kCellHeight - 1;
-      grid[static_cast<std::size_t>(y * w + x)] = cell_row && x < 312 && edge;
+      const bool gap_row = y % 51 == 0;
+      grid[static_cast<std::size_t>(y * w + x)] =
+          gap_row || (x % fontgen::kCellWidth == 0 && x <= 312);
     }
   }
   fontgen::write_grey_png(path, w * kScale, h * kScale, enlarge(sheet, w, h, grid));

@@ -1,6 +1,8 @@
 // Finds bytes of the score that change nothing in playback: an instrument byte that repeats
 // the channel's instrument while its volume is still the default (or is set again on the same
-// event), a volume set to the volume the channel already has, a slide of zero.
+// event), a volume set to the volume the channel already has, a slide of zero, a tone
+// portamento that has already reached its note. Also a tone portamento that stops short of its
+// note, which leaves the channel off the scale.
 #pragma once
 
 #include <string>

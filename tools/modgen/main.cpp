@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
     for (const auto& p : shape_problems(song, instruments, image)) problems.push_back(p);
     if (!problems.empty()) {
       for (const auto& p : problems) std::fprintf(stderr, "modgen: error: %s\n", p.c_str());
-      std::fprintf(stderr, "modgen: the module does not have the show's shape; %s not written\n",
-                   argv[3]);
+      std::fprintf(stderr, "modgen: %s not written\n", argv[3]);
       return 1;
     }
     write_source(argv[3], image.bytes);

@@ -1,0 +1,138 @@
+// Looks at a program's X11 window from outside, for the window tests:
+//   window_probe wait NAME SECONDS   prints the id of the mapped window called NAME
+//   window_probe picture ID          prints "width height left top right bottom lit": the box
+//                                    of the pixels that are not black and their count
+//   window_probe close ID            asks the window to close, as a window manager would
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Any component above this is not black (the smooth scaling blends edges a little).
+constexpr unsigned long kBlackLevel = 24;
+
+Window find_window(Display* display, Window parent, const char* name) {
+  Window root_return = 0;
+  Window parent_return = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, parent, &root_return, &parent_return, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    char* window_name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, children[i], &window_name) != 0 && window_name != nullptr) {
+      if (std::strcmp(window_name, name) == 0 &&
+          XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(window_name);
+    }
+    if (found == 0) found = find_window(display, children[i], name);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+int wait_for(Display* display, const char* name, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (const Window w = find_window(display, DefaultRootWindow(display), name); w != 0) {
+      std::printf("%lu\n", w);
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::fprintf(stderr, "no window called %s\n", name);
+  return 1;
+}
+
+int picture(Display* display, Window w) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, w, &attributes) == 0) return 1;
+  // Read from the screen where the window lies: a window's own contents cannot always be read.
+  const Window root = DefaultRootWindow(display);
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child);
+  const int screen_width = DisplayWidth(display, DefaultScreen(display));
+  const int screen_height = DisplayHeight(display, DefaultScreen(display));
+  if (x < 0 || y < 0 || x + attributes.width > screen_width ||
+      y + attributes.height > screen_height) {
+    std::fprintf(stderr, "the window is not wholly on the screen\n");
+    return 1;
+  }
+  XImage* image = XGetImage(display, root, x, y, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return 1;
+  int left = attributes.width;
+  int top = attributes.height;
+  int right = -1;
+  int bottom = -1;
+  long lit = 0;
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      const unsigned long r = (p & image->red_mask) >> __builtin_ctzl(image->red_mask);
+      const unsigned long g = (p & image->green_mask) >> __builtin_ctzl(image->green_mask);
+      const unsigned long b = (p & image->blue_mask) >> __builtin_ctzl(image->blue_mask);
+      if (r > kBlackLevel || g > kBlackLevel || b > kBlackLevel) {
+        ++lit;
+        if (x < left) left = x;
+        if (x > right) right = x;
+        if (y < top) top = y;
+        if (y > bottom) bottom = y;
+      }
+    }
+  }
+  XDestroyImage(image);
+  std::printf("%d %d %d %d %d %d %ld\n", attributes.width, attributes.height, left, top, right,
+              bottom, lit);
+  return 0;
+}
+
+int close_window(Display* display, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, w, False, NoEventMask, &e);
+  XSync(display, False);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "cannot open the display\n");
+    return 2;
+  }
+  int status = 2;
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "wait" && argc == 4) {
+    status = wait_for(display, argv[2], std::atof(argv[3]));
+  } else if (command == "picture" && argc == 3) {
+    status = picture(display, std::strtoul(argv[2], nullptr, 0));
+  } else if (command == "close" && argc == 3) {
+    status = close_window(display, std::strtoul(argv[2], nullptr, 0));
+  } else {
+    std::fprintf(stderr, "usage: window_probe wait NAME SECONDS | picture ID | close ID\n");
+  }
+  XCloseDisplay(display);
+  return status;
+}
