@@ -16,17 +16,20 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWi
 cmake --build "$build" --target fuzz_all -j "$(nproc)"
 
 per_job=$(( (runs + jobs - 1) / jobs ))
+failed=0
 for t in $targets; do
-  # Crash inputs and, with several jobs, the jobs' logs (fuzz-N.log) go to runs/<target>/.
+  # Crash inputs and the jobs' logs (fuzz-N.log) go to runs/<target>/.
   out="$build/fuzz/runs/$t"
+  rm -rf "$out"
   mkdir -p "$build/fuzz/corpus/$t" "$out"
   echo "== fuzz_$t: $per_job runs in each of $jobs job(s)"
-  if [ "$jobs" -gt 1 ]; then
-    (cd "$out" && "$build/fuzz/fuzz_$t" -runs="$per_job" -jobs="$jobs" -workers="$jobs" \
-      -artifact_prefix="$out/" "$build/fuzz/corpus/$t" "$root/fuzz/corpus/$t")
-    grep -h -E "^Done|ERROR|SUMMARY" "$out"/fuzz-*.log
-  else
-    "$build/fuzz/fuzz_$t" -runs="$per_job" -artifact_prefix="$out/" \
-      "$build/fuzz/corpus/$t" "$root/fuzz/corpus/$t"
+  (cd "$out" && "$build/fuzz/fuzz_$t" -runs="$per_job" -jobs="$jobs" -workers="$jobs" \
+    -artifact_prefix="$out/" "$build/fuzz/corpus/$t" "$root/fuzz/corpus/$t" >"$out/jobs.log" 2>&1) ||
+    failed=1
+  grep -h -E "DONE|ERROR|SUMMARY" "$out"/fuzz-*.log || true
+  if ls "$out" | grep -q -v -E '^(fuzz-[0-9]+|jobs)\.log$'; then
+    echo "fuzz_$t: crash inputs in $out"
+    failed=1
   fi
 done
+exit "$failed"

@@ -52,6 +52,8 @@ struct Setup {
   DeviceKind device = DeviceKind::silent;
   AudioOutput* output = nullptr;  // for DeviceKind::output; silent if it does not open
   // Capture: receives every mixed stereo frame, in order (may be empty: audio thrown away).
+  // Ticks are mixed as the clock reaches them; after any kit call, and at each tick, exactly
+  // floor(t * rate / 1e9) frames have arrived, t being the time since music_init.
   std::function<void(std::span<const std::int16_t> stereo)> capture;
   // The error exit switches the display back to text mode 3 through this.
   std::function<void()> set_text_mode;
@@ -110,7 +112,6 @@ inline constexpr std::size_t kSongLength = 0x2A;
 inline constexpr std::size_t kInstrumentCount = 0x2C;
 inline constexpr std::size_t kPatternCount = 0x2E;
 inline constexpr std::size_t kChannelCount = 0x30;
-inline constexpr std::size_t kOptionFlags = 0x32;
 inline constexpr std::size_t kPanning = 0x39;
 inline constexpr std::size_t kOrders = 0x59;
 inline constexpr std::size_t kInstruments = 0x5D;

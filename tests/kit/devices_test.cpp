@@ -121,6 +121,32 @@ TEST(CaptureDevice, PositionReturnsToZeroAfterTheLastOrder) {
   EXPECT_EQ(kit.info().pattern, 4);
 }
 
+// The header's panning, -64 (left) to 64 (right), places each channel.
+TEST(CaptureDevice, ChannelsSoundWhereTheHeaderPansThem) {
+  for (std::int8_t pan : {std::int8_t{-64}, std::int8_t{64}}) {
+    KitSession kit(kit::DeviceKind::capture);
+    FixtureModule m;
+    m.instruments = {square_instrument(2000)};
+    m.patterns = {pattern_with(0x1, {0x40 | 13, 1})};  // C-2, instrument 1, on channel 0
+    std::vector<std::uint8_t> image = m.build();
+    image[kit::image::kPanning] = static_cast<std::uint8_t>(pan);
+    {
+      Playing song(image);
+      kit.clock.run_until(100 * kMs);
+    }
+    double left = 0;
+    double right = 0;
+    for (std::size_t i = 0; i + 1 < kit.captured.size(); i += 2) {
+      left += std::abs(kit.captured[i]);
+      right += std::abs(kit.captured[i + 1]);
+    }
+    const double near = pan < 0 ? left : right;
+    const double far = pan < 0 ? right : left;
+    EXPECT_GT(near, 0) << int{pan};
+    EXPECT_LT(far, near / 100) << int{pan};  // the mixer's hardest right leaks 1/256
+  }
+}
+
 double loudness(std::uint8_t volume) {
   KitSession kit(kit::DeviceKind::capture);
   music_set_master_volume(volume);

@@ -192,6 +192,25 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{{.instrument_handles = 2}, "^Music kit error: Out of instrument handles\n$"},
         LimitCase{{.soundcard_memory = 191}, "^Music kit error: Out of soundcard memory\n$"}));
 
+// The record's loop and volume reach the device: a loop past the sample's end is refused there.
+TEST(RelinkErrorExit, TheDeviceGetsTheRecordsLoopAndVolume) {
+  KitSession kit(kit::DeviceKind::silent);
+  for (auto [loop_end, volume] : {std::pair{65, 64}, std::pair{64, 65}}) {
+    FixtureModule m = three_samples();
+    m.instruments[1].loop = 1;
+    m.instruments[1].loop_start = 10;
+    m.instruments[1].loop_end = static_cast<std::uint16_t>(loop_end);
+    m.instruments[1].volume = static_cast<std::uint8_t>(volume);
+    EXPECT_EXIT(relink_fresh(m.build()), ::testing::ExitedWithCode(1),
+                "^Music kit error: Invalid instrument\n$");
+  }
+  FixtureModule fine = three_samples();
+  fine.instruments[1].loop = 1;
+  fine.instruments[1].loop_start = 10;
+  fine.instruments[1].loop_end = 64;
+  relink_fresh(fine.build());
+}
+
 struct DamageCase {
   const char* name;
   std::function<void(std::vector<std::uint8_t>&)> damage;

@@ -148,6 +148,7 @@ TEST(IdleBytes, FindsBytesThatChangeNothing) {
       {{note, slide_up, keep_sliding}, "row 1 channel 0: the slide stops short of its note"},
       {{note, slide_up, keep_sliding, keep_sliding, keep_sliding},
        "row 4 channel 0: the slide has already reached its note"},
+      {{keep_sliding, note}, ""},  // a slide from before the pattern cannot be judged
   };
   for (const auto& c : cases) {
     Song song;
@@ -226,6 +227,7 @@ TEST(RecipeReader, RejectsFaultsWithTheirLine) {
       {"instrument 40\nend\n", "instrument outside 1-31"},
       {"instrument 2\n volume 65\nend\n", "volume outside 0-64"},
       {"instrument 2\n length 10\n layer sine pitch 100 to 50\nend\n", "expected 'glide'"},
+      {"instrument 2\n length 10\n layer saw level 1\nend\n", ":4: a layer needs a pitch"},
   };
   for (const auto& c : cases) {
     try {

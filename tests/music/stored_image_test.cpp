@@ -206,5 +206,30 @@ TEST(StoredImage, LeadLoopJoinsLikeAnyOtherPairOfSamples) {
   EXPECT_LE(std::abs(s[40] - s[4027]), 24) << "the seam lies on a steep edge";
 }
 
+// The lag (in samples) at which the signal best matches itself, between lo and hi.
+int strongest_lag(const std::vector<int>& s, std::size_t from, std::size_t count, int lo, int hi) {
+  int best = lo;
+  double best_sum = -1e300;
+  for (int lag = lo; lag <= hi; ++lag) {
+    double sum = 0;
+    for (std::size_t i = from; i < from + count; ++i) sum += (s[i] - 128.0) * (s[i + lag] - 128.0);
+    if (sum > best_sum) {
+      best_sum = sum;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+// Lead and bass are voiced so that each sounds the note it is played at: a lead cycle is
+// 3988/125 = 31.9 samples, the bass's lowest cycle (its sub-octave) four times as long.
+TEST(StoredImage, LeadAndBassAreInTuneWithEachOther) {
+  const Layout l = walk();
+  const auto lead = decoded_sample(l.samples[4], 4028);
+  const auto bass = decoded_sample(l.samples[2], 3400);
+  EXPECT_EQ(strongest_lag(lead, 40, 3000, 20, 44), 32);
+  EXPECT_NEAR(strongest_lag(bass, 0, 1500, 100, 150), 127.6, 1.0);
+}
+
 }  // namespace
 }  // namespace glimbor::music_test

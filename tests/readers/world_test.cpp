@@ -75,6 +75,23 @@ TEST_F(WorldTest, MissingFileIsReported) {
   EXPECT_EQ(world_.objects, nullptr);
 }
 
+TEST_F(WorldTest, MoreObjectsThanTheCountCanHoldAreRefused) {
+  // 32768 headers do not fit the signed 16-bit object count.
+  std::string text;
+  for (int i = 0; i < 32768; ++i) text += "a Vertices 1\r\n";
+  const std::string name = write_temp_file("too_many.asc", text);
+  bool ok = true;
+  EXPECT_EQ(captured_stdout([&] { ok = load_world(&world_, name.c_str()); }),
+            "Total objetos en " + name + "=32768No puedo soportar los 32768 objetos de " + name);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(world_.objects, nullptr);
+  auto buf = std::make_unique<FrameBuffer>();
+  world_set_render_mode(&world_, 1);
+  world_rotate(&world_, 1, 1, 1);
+  world_transform_object(&world_, 0, 1, 1, 1);
+  world_render(&world_, *buf, *buf);
+}
+
 TEST_F(WorldTest, ABadObjectDoesNotStopTheLoading) {
   const std::string name = write_temp_file(
       "bad_object.asc",

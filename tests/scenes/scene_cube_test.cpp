@@ -146,6 +146,29 @@ TEST_F(SceneCube, StagesClimbTheTitleThenShrinkAndFade) {
   EXPECT_GT(box_of(last, kTexture, 0, 320).pixels, 0);
 }
 
+// In the first 512 refreshes of stage -1 the cubes keep angles 0: face-on squares whose boxes
+// show where they stand. Away from the centre the left half holds one cube, at min(x, 320 - x).
+TEST_F(SceneCube, CubesTurnOnTheFramesThatReachTheLimits) {
+  std::vector<Box> left;
+  rig.script([&](int call) {
+    if (call > 0) left.push_back(box_of(picture_of(*ScreenPointer), kTexture, 0, 160));
+    if (call == 185) rig.hold_escape();
+    return music(0, 0);
+  });
+  scene_cube();
+  ASSERT_EQ(left.size(), 185u);
+  auto expected_x = [](int n) { return n <= 160 ? 81 + n : 240 - (n - 161); };
+  auto expected_y = [](int n) { return n <= 80 ? 101 + n : 180 - (n - 81); };
+  for (int n = 0; n < 185; ++n) {
+    const int x = expected_x(n);
+    if (x > 105 && x < 215) continue;  // the cubes' boxes meet near the centre
+    const int cx = x <= 160 ? x : 320 - x;
+    const int cy = x <= 160 ? expected_y(n) : 200 - expected_y(n);
+    EXPECT_NEAR((left[n].x0 + left[n].x1) / 2.0, cx, 1.0) << "frame " << n;
+    EXPECT_NEAR((left[n].y0 + left[n].y1) / 2.0, cy, 1.0) << "frame " << n;
+  }
+}
+
 TEST_F(SceneCube, WithoutItsBlockTheSceneReturnsAtOnce) {
   set_cube_block_failure(true);
   fill_block(ScreenPointer->data(), 9, 64000);

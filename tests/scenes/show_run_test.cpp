@@ -2,8 +2,10 @@
 // Escape held from a chosen frame, and the frames of two runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,11 @@ struct ShowRun {
   std::vector<std::uint64_t> hashes;  // every presented frame in graphics mode
   pc::Nanos end = 0;
   std::uint8_t final_mode = 0;
+  std::vector<double> loudness;  // mean square of the captured audio, per tenth of a second
 };
+
+constexpr std::size_t kAudioRate = 44100;
+constexpr std::size_t kLoudnessFrames = kAudioRate / 10;
 
 std::uint64_t frame_hash(const pc::Frame& f) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -49,6 +55,19 @@ ShowRun run_whole_show(std::optional<std::uint64_t> escape_from_frame) {
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = kit::DeviceKind::capture;
+  double sum = 0;
+  std::size_t frames = 0;
+  setup.capture = [&](std::span<const std::int16_t> stereo) {
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
+      sum += static_cast<double>(stereo[i]) * stereo[i] +
+             static_cast<double>(stereo[i + 1]) * stereo[i + 1];
+      if (++frames == kLoudnessFrames) {
+        run.loudness.push_back(sum / (2.0 * kLoudnessFrames));
+        sum = 0;
+        frames = 0;
+      }
+    }
+  };
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   kit::configure(setup);
   set_scene_observer([&](const char* name, bool started) {
@@ -86,6 +105,15 @@ double seconds(pc::Nanos t) {
   return static_cast<double>(t) / 1e9;
 }
 
+// Mean loudness over [from, to) seconds of the show.
+double mean_loudness(const ShowRun& run, double from, double to) {
+  const auto first = static_cast<std::size_t>(from * 10);
+  const auto last = std::min(run.loudness.size(), static_cast<std::size_t>(to * 10));
+  double total = 0;
+  for (std::size_t i = first; i < last; ++i) total += run.loudness[i];
+  return last > first ? total / static_cast<double>(last - first) : 0.0;
+}
+
 TEST(WholeShow, RunsTheSevenScenesToTheMusicAndReplaysExactly) {
   const ShowRun full = run_whole_show(std::nullopt);
   EXPECT_EQ(full.status, 0);
@@ -106,6 +134,15 @@ TEST(WholeShow, RunsTheSevenScenesToTheMusicAndReplaysExactly) {
   // A little over three minutes in all.
   EXPECT_GT(seconds(full.end), 180.0);
   EXPECT_LT(seconds(full.end), 240.0);
+
+  // The title fire fades the music out: its last second is far quieter than its first seconds.
+  ASSERT_GE(full.events.size(), 12u);
+  ASSERT_EQ(full.events[10].name, "title_fire");
+  const double fire_start = seconds(full.events[10].time);
+  const double fire_end = seconds(full.events[11].time);
+  const double loud = mean_loudness(full, fire_start + 1, fire_start + 4);
+  EXPECT_GT(loud, 0.0);
+  EXPECT_LT(mean_loudness(full, fire_end - 1, fire_end), loud / 50);
 
   // A second run with Escape held from the middle of the credits shows the same frames up to
   // there, ends the credits and skips the rest.

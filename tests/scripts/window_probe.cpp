@@ -61,18 +61,20 @@ int picture(Display* display, Window w) {
   if (XGetWindowAttributes(display, w, &attributes) == 0) return 1;
   // Read from the screen where the window lies: a window's own contents cannot always be read.
   const Window root = DefaultRootWindow(display);
-  int x = 0;
-  int y = 0;
+  int origin_x = 0;
+  int origin_y = 0;
   Window child = 0;
-  XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child);
+  XTranslateCoordinates(display, w, root, 0, 0, &origin_x, &origin_y, &child);
   const int screen_width = DisplayWidth(display, DefaultScreen(display));
   const int screen_height = DisplayHeight(display, DefaultScreen(display));
-  if (x < 0 || y < 0 || x + attributes.width > screen_width ||
-      y + attributes.height > screen_height) {
-    std::fprintf(stderr, "the window is not wholly on the screen\n");
+  if (origin_x < 0 || origin_y < 0 || origin_x + attributes.width > screen_width ||
+      origin_y + attributes.height > screen_height) {
+    std::fprintf(stderr, "the window (%dx%d at %d,%d) is not wholly on the %dx%d screen\n",
+                 attributes.width, attributes.height, origin_x, origin_y, screen_width,
+                 screen_height);
     return 1;
   }
-  XImage* image = XGetImage(display, root, x, y, static_cast<unsigned>(attributes.width),
+  XImage* image = XGetImage(display, root, origin_x, origin_y, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return 1;
   int left = attributes.width;

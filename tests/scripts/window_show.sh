@@ -10,6 +10,10 @@ mode=$1 glimbor=$2 probe=$3 work=$4
 mkdir -p "$work" && cd "$work" || exit 1
 rm -f glimbor-*.png
 export SDL_AUDIODRIVER=dummy
+# In a sanitizer build: the system's display libraries that SDL loads (D-Bus, X11 and GL
+# drivers, unloaded again at SDL_Quit) keep allocations to the end; the headless tests check
+# the program's own memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null; exit 1; }
 
@@ -51,6 +55,7 @@ picture)
   echo "ok: 960x720 window shows the show ($lit lit pixels)"
 
   # 1200 x 600 holds an 800 x 600 picture with black bars of 200 columns left and right.
+  xdotool windowmove "$wid" 0 0
   xdotool windowsize "$wid" 1200 600
   sleep 0.5
   wait_for_picture 5000

@@ -8,16 +8,9 @@ namespace glimbor::modgen {
 namespace {
 
 constexpr std::uint8_t kPortaUp = 0x1;
+constexpr std::uint8_t kPortaDown = 0x2;
 constexpr std::uint8_t kTonePorta = 0x3;
 constexpr std::uint8_t kSetSpeed = 0xF;
-constexpr int kFirstTempo = 0x20;  // Fxx from here on sets the tempo, not the ticks per row
-constexpr int kDefaultTicksPerRow = 6;
-
-// ProTracker periods, finetune 0, C-1 ... B-3.
-constexpr std::array<int, 36> kPeriods = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
-    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-constexpr std::uint8_t kPortaDown = 0x2;
 constexpr std::uint8_t kVolumeSlide = 0xA;
 constexpr std::uint8_t kSetVolume = 0xC;
 constexpr std::uint8_t kExtended = 0xE;
@@ -26,6 +19,14 @@ constexpr std::uint8_t kVibratoVolumeSlide = 0x6;
 constexpr std::uint8_t kFineVolumeUp = 0xA;    // EAx
 constexpr std::uint8_t kFineVolumeDown = 0xB;  // EBx
 constexpr std::uint8_t kNoteCut = 0xC;         // ECx
+
+constexpr int kFirstTempo = 0x20;  // Fxx from here on sets the tempo, not the ticks per row
+constexpr int kDefaultTicksPerRow = 6;
+
+// ProTracker periods, finetune 0, C-1 ... B-3.
+constexpr std::array<int, 36> kPeriods = {
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
+    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 // What is known of a channel's state within one pattern.
 struct Channel {
@@ -59,7 +60,7 @@ std::vector<std::string> idle_bytes(const Song& song) {
   std::vector<std::string> found;
   for (std::size_t p = 0; p < song.patterns.size(); ++p) {
     std::array<Channel, kChannels> state{};
-    int ticks_per_row = kDefaultTicksPerRow;
+    int ticks_per_row = kDefaultTicksPerRow;  // unless the pattern sets its own speed
     const auto slide_short = [&](int row, int c) {
       found.push_back("pattern " + std::to_string(p) + " row " + std::to_string(row) + " channel " +
                       std::to_string(c) + ": the slide stops short of its note");
@@ -92,10 +93,11 @@ std::vector<std::string> idle_bytes(const Song& song) {
         if (e.has_effect && e.command == kTonePorta) {
           if (e.note != 0) ch.target = kPeriods[e.note - 1];
           if (e.param != 0) ch.slide_speed = e.param;
+          // A slide whose start lies before this pattern cannot be judged.
           const bool known = ch.period != 0 && ch.target != 0 && ch.slide_speed != 0;
           if (known && ch.period == ch.target) {
             say("the slide has already reached its note");
-          } else if (ch.slide_row < 0) {
+          } else if (known && ch.slide_row < 0) {
             ch.slide_row = r;
           }
           if (known) {

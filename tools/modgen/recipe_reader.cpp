@@ -109,6 +109,32 @@ Layer read_layer(Words& words) {
   return layer;
 }
 
+void read_setting(const std::string& key, Words& words, Recipe& recipe) {
+  if (key == "length") {
+    recipe.length = words.integer();
+  } else if (key == "volume") {
+    recipe.volume = words.integer();
+    if (recipe.volume < 0 || recipe.volume > 64)
+      fail_at(words.source, words.line, "volume outside 0-64");
+  } else if (key == "rate") {
+    recipe.rate = words.number();
+    if (recipe.rate <= 0) fail_at(words.source, words.line, "rate must be positive");
+  } else if (key == "loop") {
+    recipe.loop = true;
+    recipe.loop_start = words.integer();
+    recipe.loop_end = words.integer();
+  } else if (key == "drive") {
+    recipe.drive = words.number();
+  } else if (key == "peak") {
+    recipe.peak = words.number();
+    if (recipe.peak <= 0 || recipe.peak > 1) fail_at(words.source, words.line, "peak outside 0-1");
+  } else if (key == "fade") {
+    recipe.fade = words.integer();
+  } else {
+    fail_at(words.source, words.line, "unknown setting '" + key + "'");
+  }
+}
+
 }  // namespace
 
 std::vector<Recipe> read_recipes(const std::string& text, const std::string& source) {
@@ -136,9 +162,13 @@ std::vector<Recipe> read_recipes(const std::string& text, const std::string& sou
       // A block with neither length nor layers is an unused record that only carries text.
       if (open->length < 0 || (open->length == 0) != open->layers.empty())
         fail_at(source, number, "an instrument needs both a length and layers, or neither");
+      if (open->length == 1) fail_at(source, number, "a sample needs at least two bytes");
       for (auto& layer : open->layers) {
         if (layer.pitch.from < 0)
           layer.pitch.from = layer.pitch.to = open->rate / -layer.pitch.from;
+        const bool pitched = layer.wave != Wave::noise && !open->loop;
+        if (pitched && (layer.pitch.from <= 0 || layer.pitch.to <= 0))
+          fail_at(source, number, "a layer needs a pitch above 0 or a cycle");
       }
       open = nullptr;
       continue;
@@ -147,29 +177,14 @@ std::vector<Recipe> read_recipes(const std::string& text, const std::string& sou
       open->layers.push_back(read_layer(words));
       continue;
     }
+    // A line of mix filter settings ("lowpass 8000 resonance 1.2") starts with its first word.
     words.i = 0;
     if (read_filter(words, open->filter)) {
       while (read_filter(words, open->filter)) {
       }
-    } else if (words.i = 1; key == "length") {
-      open->length = words.integer();
-    } else if (key == "volume") {
-      open->volume = words.integer();
-      if (open->volume < 0 || open->volume > 64) fail_at(source, number, "volume outside 0-64");
-    } else if (key == "rate") {
-      open->rate = words.number();
-    } else if (key == "loop") {
-      open->loop = true;
-      open->loop_start = words.integer();
-      open->loop_end = words.integer();
-    } else if (key == "drive") {
-      open->drive = words.number();
-    } else if (key == "peak") {
-      open->peak = words.number();
-    } else if (key == "fade") {
-      open->fade = words.integer();
     } else {
-      fail_at(source, number, "unknown setting '" + key + "'");
+      words.i = 1;
+      read_setting(key, words, *open);
     }
     if (!words.done()) fail_at(source, number, "unexpected '" + words.peek() + "'");
   }
