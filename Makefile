@@ -1,6 +1,9 @@
 # The two set-up commands: `make run` plays the show, `make test` runs every test.
 BUILD ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_RUNS ?= 1000000
+FUZZ_JOBS ?= 3
 JOBS ?= $(shell nproc)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
@@ -39,3 +42,7 @@ build: configure
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	for b in $(BUILD)/bench/bench_*; do $$b; done
+
+# The reader fuzzers (clang 14, ASan + UBSan + libFuzzer): FUZZ_RUNS executions per target.
+fuzz: deps
+	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run_fuzzers.sh $(BUILD_FUZZ) $(FUZZ_RUNS)

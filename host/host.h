@@ -153,6 +153,47 @@ class EscapeControl {
   bool held_ = false;
 };
 
+// --- Scaling the frame to a window: 4:3, sharp pixels. ---
+// The rectangle of a 4:3 picture centred in an output of the given size.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+Rect fit_four_by_three(int output_width, int output_height);
+// The integer prescale of a 320 x 200 frame for a picture of the given size (at least 1).
+int integer_scale(int picture, int frame);
+
+// The picture of an integer nearest upscale of the 320 x 200 frame followed by a linear scale
+// to width x height, computed on the processor one axis at a time (for displays whose renderer
+// is itself software, where texture filtering costs far more).
+class SharpScaler {
+ public:
+  void configure(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // source: 320 x 200 pixels of four 8-bit channels (any order); out: height rows of width
+  // pixels, pitch pixels apart.
+  void scale(std::span<const std::uint32_t, kFramePixels> source, std::uint32_t* out,
+             std::size_t pitch) const;
+
+ private:
+  // An output column or row: the two frame columns or rows it lies between, and the weight
+  // (0-256) of the second.
+  struct Tap {
+    std::uint16_t first;
+    std::uint16_t second;
+    std::uint32_t weight;
+  };
+  static std::vector<Tap> taps(int size, int frame);
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Tap> columns_;
+  std::vector<Tap> rows_;
+  mutable std::vector<std::uint32_t> wide_;  // the 200 frame rows, scaled across
+};
+
 // --- The SDL2 window: 4:3, sharp pixels, resizable, no vsync. ---
 class Window {
  public:
@@ -178,6 +219,8 @@ class Window {
   Window() = default;
   void redraw();
   bool prepare_scaler(int output_width, int output_height);
+  bool use_window_surface();
+  void redraw_surface();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -185,20 +228,13 @@ class Window {
   SDL_Texture* scaled_ = nullptr;  // integer multiple of the frame, sampled linear
   int scale_x_ = 0;
   int scale_y_ = 0;
+  // Without a hardware renderer: the frame is scaled here and drawn into the window's surface.
+  bool software_ = false;
+  SharpScaler scaler_;
+  std::vector<std::uint32_t> mapped_;  // the frame in the surface's pixel format
   FrameRgb rgb_{};
   bool dirty_ = true;  // the window needs drawing even if the picture is the same
 };
-
-// The rectangle of a 4:3 picture centred in an output of the given size.
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-Rect fit_four_by_three(int output_width, int output_height);
-// The integer prescale of a 320 x 200 frame for a picture of the given size (at least 1).
-int integer_scale(int picture, int frame);
 
 // --- Sound through SDL2 audio. ---
 class SdlAudioOutput final : public kit::AudioOutput {

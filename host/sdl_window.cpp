@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -15,6 +16,29 @@ namespace {
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
 constexpr int kMaxIntegerScale = 12;
+constexpr unsigned kGlRenderer = 0x1F01;  // glGetString(GL_RENDERER)
+
+// A renderer that rasterises on the processor: SDL's own, or OpenGL through Mesa's software
+// drivers (as under Xvfb), where filtering a window-sized texture costs a core.
+bool renders_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::strcmp(info.name, "software") == 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  return std::strstr(text, "llvmpipe") != nullptr || std::strstr(text, "softpipe") != nullptr ||
+         std::strstr(text, "swrast") != nullptr;
+}
+
+// Surfaces of four bytes per pixel, one byte per channel, suit the processor scaler.
+bool byte_channels(const SDL_PixelFormat* f) {
+  return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
+         f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0;
+}
 }  // namespace
 
 Rect fit_four_by_three(int output_width, int output_height) {
@@ -57,8 +81,60 @@ std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::
   }
   SDL_SetTextureScaleMode(w->frame_, SDL_ScaleModeNearest);
   SDL_UpdateTexture(w->frame_, nullptr, w->rgb_.data(), kFrameWidth * 3);
+  if (renders_in_software(w->renderer_)) w->software_ = w->use_window_surface();
   w->redraw();
   return w;
+}
+
+bool Window::use_window_surface() {
+  SDL_DestroyTexture(frame_);
+  SDL_DestroyRenderer(renderer_);
+  frame_ = nullptr;
+  renderer_ = nullptr;
+  // Straight to the windowing system, not through a renderer's texture again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface != nullptr && byte_channels(surface->format)) {
+    mapped_.assign(kFramePixels, 0);
+    return true;
+  }
+  // Keep the renderer after all.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ != nullptr) {
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                               kFrameWidth, kFrameHeight);
+  }
+  if (frame_ != nullptr) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+  return false;
+}
+
+void Window::redraw_surface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || !byte_channels(surface->format)) return;
+  const Rect r = fit_four_by_three(surface->w, surface->h);
+  if (r.width <= 0 || r.height <= 0) return;
+  if (scaler_.width() != r.width || scaler_.height() != r.height) {
+    scaler_.configure(r.width, r.height);
+  }
+  const SDL_PixelFormat* f = surface->format;
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    mapped_[i] = (std::uint32_t{rgb_[i * 3]} << f->Rshift) |
+                 (std::uint32_t{rgb_[i * 3 + 1]} << f->Gshift) |
+                 (std::uint32_t{rgb_[i * 3 + 2]} << f->Bshift) | f->Amask;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
+  auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+  scaler_.scale(std::span<const std::uint32_t, kFramePixels>(mapped_.data(), kFramePixels),
+                reinterpret_cast<std::uint32_t*>(pixels + r.y * surface->pitch + r.x * 4),
+                static_cast<std::size_t>(surface->pitch) / 4);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect picture{r.x, r.y, r.width, r.height};
+  if (dirty_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
+  }
 }
 
 Window::~Window() {
@@ -84,6 +160,11 @@ bool Window::prepare_scaler(int output_width, int output_height) {
 }
 
 void Window::redraw() {
+  if (software_) {
+    redraw_surface();
+    dirty_ = false;
+    return;
+  }
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -108,7 +189,7 @@ void Window::redraw() {
 void Window::show(const FrameRgb& rgb) {
   if (!dirty_ && rgb == rgb_) return;  // nothing new to present
   rgb_ = rgb;
-  SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
+  if (!software_) SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
   redraw();
 }
 
@@ -117,7 +198,8 @@ void Window::pump(const std::function<void(const SDL_Event&)>& on_event) {
   while (SDL_PollEvent(&e) != 0) {
     if (e.type == SDL_WINDOWEVENT) {
       dirty_ = true;
-    } else if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+    } else if (!software_ &&
+               (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)) {
       dirty_ = true;
       SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
     } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {

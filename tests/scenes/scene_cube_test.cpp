@@ -91,9 +91,9 @@ TEST_F(SceneCube, FirstFrameShowsMirroredCubesAndTheTitle) {
 TEST_F(SceneCube, StagesClimbTheTitleThenShrinkAndFade) {
   // Two frames per position, four in stage 2 and stage 4; row 41 in stage 4 ends the scene.
   const std::vector<MusicInfo> script = {
-      music(0, 0), music(0, 0), music(1, 0), music(1, 0), music(2, 0), music(2, 0),
-      music(3, 0), music(3, 0), music(3, 0), music(3, 0), music(4, 0), music(4, 0),
-      music(5, 0), music(5, 0), music(5, 0), music(5, 0), music(5, 41)};
+      music(0, 0), music(0, 0),  music(1, 0),  music(1, 0),  music(2, 0), music(2, 0),
+      music(3, 0), music(3, 0),  music(3, 0),  music(3, 0),  music(4, 0), music(4, 0),
+      music(5, 0), music(5, 40), music(5, 40), music(5, 40), music(5, 41)};
   std::vector<Picture> screens;
   std::vector<std::uint32_t> counter;
   std::vector<std::array<std::uint8_t, 768>> dacs;

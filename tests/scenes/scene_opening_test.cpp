@@ -61,8 +61,9 @@ TEST(SceneOpening, DiscsCircleTheCentreInTheFeedback) {
 // Four frames of each stage; the words go onto the screen only, never into the feedback.
 TEST(SceneOpening, StagesFollowPositionAndRow) {
   SceneRig rig;
-  const std::array<MusicInfo, 7> stages = {music(0, 0), music(1, 0), music(1, 30), music(1, 45),
-                                           music(2, 0), music(3, 0), music(3, 5)};
+  // Each stage's rows sit just below the next threshold, so only the step after raises it.
+  const std::array<MusicInfo, 7> stages = {music(0, 0), music(1, 24), music(1, 40), music(1, 41),
+                                           music(2, 0), music(3, 3),  music(3, 4)};
   std::vector<Picture> screens, feedback;
   std::unique_ptr<FrameBuffer> a_at_stage5, b_at_stage5;
   std::vector<Picture> stage5_result;
