@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Draws a spectrogram of the whole song into docs/spectrogram.png (or the file named).
-#   spectrogram.sh [BUILD_DIR] [OUT.png]
+# Draws a spectrogram of the whole song into docs/song_spectrogram.png (or the file named).
+#   song_spectrogram.sh [BUILD_DIR] [OUT.png]
 # Needs the module exporter of a build (cmake --build BUILD_DIR --target module_export).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-out=${2:-$root/docs/spectrogram.png}
+out=${2:-$root/docs/song_spectrogram.png}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/tests/module_export" "$work/intro.mod"
