@@ -186,12 +186,19 @@ class SharpScaler {
     std::uint16_t second;
     std::uint32_t weight;
   };
+  // Output pixels of a row: count copies of frame pixel first, or (weight > 0) one blend of
+  // first and first + 1.
+  struct Run {
+    std::uint16_t first;
+    std::uint16_t count;
+    std::uint32_t weight;
+  };
   static std::vector<Tap> taps(int size, int frame);
   int width_ = 0;
   int height_ = 0;
-  std::vector<Tap> columns_;
+  std::vector<Run> runs_;
   std::vector<Tap> rows_;
-  mutable std::vector<std::uint32_t> wide_;  // the 200 frame rows, scaled across
+  mutable std::vector<std::uint32_t> wide_;  // two frame rows, scaled across
 };
 
 // --- The SDL2 window: 4:3, sharp pixels, resizable, no vsync. ---
@@ -206,6 +213,8 @@ class Window {
 
   // Shows a picture and keeps it for redraws and screenshots.
   void show(const FrameRgb& rgb);
+  // Shows a presented frame as the monitor would (text mode: black).
+  void show(const pc::Frame& frame);
   // Handles the window's own events (resize and expose, F11 and Alt+Enter for fullscreen, F12
   // for a screenshot) and passes every event to on_event.
   void pump(const std::function<void(const SDL_Event&)>& on_event);
@@ -221,6 +230,8 @@ class Window {
   bool prepare_scaler(int output_width, int output_height);
   bool use_window_surface();
   void redraw_surface();
+  void map_rgb();
+  const FrameRgb& picture();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -231,8 +242,14 @@ class Window {
   // Without a hardware renderer: the frame is scaled here and drawn into the window's surface.
   bool software_ = false;
   SharpScaler scaler_;
-  std::vector<std::uint32_t> mapped_;  // the frame in the surface's pixel format
+  std::vector<std::uint32_t> mapped_;  // the picture in the surface's pixel format
+  std::uint32_t mapped_format_ = 0;
+  // The picture as last shown: RGB, or (while rgb_ is stale) the frame's indices and palette.
   FrameRgb rgb_{};
+  bool rgb_stale_ = false;
+  bool graphics_ = false;
+  std::array<std::uint8_t, kFramePixels> pixels_{};
+  std::array<std::uint8_t, 768> palette_{};
   bool dirty_ = true;  // the window needs drawing even if the picture is the same
 };
 

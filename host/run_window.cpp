@@ -58,7 +58,6 @@ int run_window(const Options& options) {
   EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
                        options.escape_at, options.max_seconds);
   bool closed = false;
-  FrameRgb rgb{};
   machine.set_display([&](const pc::Frame& frame) {
     window->pump([&](const SDL_Event& e) {
       if (e.type == SDL_QUIT) {
@@ -71,9 +70,7 @@ int run_window(const Options& options) {
       }
     });
     escape.at_frame(frame);
-    if (closed) return;
-    frame_to_rgb(frame, rgb);
-    window->show(rgb);
+    if (!closed) window->show(frame);
   });
 
   const int status = run_show();

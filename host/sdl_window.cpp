@@ -15,7 +15,6 @@ namespace glimbor::host {
 namespace {
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
-constexpr int kMaxIntegerScale = 12;
 constexpr unsigned kGlRenderer = 0x1F01;  // glGetString(GL_RENDERER)
 
 // A renderer that rasterises on the processor: SDL's own, or OpenGL through Mesa's software
@@ -40,25 +39,6 @@ bool byte_channels(const SDL_PixelFormat* f) {
          f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0;
 }
 }  // namespace
-
-Rect fit_four_by_three(int output_width, int output_height) {
-  Rect r;
-  // The widest 4:3 rectangle that fits.
-  if (output_width * 3 <= output_height * 4) {
-    r.width = output_width;
-    r.height = output_width * 3 / 4;
-  } else {
-    r.height = output_height;
-    r.width = output_height * 4 / 3;
-  }
-  r.x = (output_width - r.width) / 2;
-  r.y = (output_height - r.height) / 2;
-  return r;
-}
-
-int integer_scale(int picture, int frame) {
-  return std::clamp((picture + frame - 1) / frame, 1, kMaxIntegerScale);
-}
 
 std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::string& error) {
   std::unique_ptr<Window> w(new Window);
@@ -117,11 +97,7 @@ void Window::redraw_surface() {
     scaler_.configure(r.width, r.height);
   }
   const SDL_PixelFormat* f = surface->format;
-  for (std::size_t i = 0; i < kFramePixels; ++i) {
-    mapped_[i] = (std::uint32_t{rgb_[i * 3]} << f->Rshift) |
-                 (std::uint32_t{rgb_[i * 3 + 1]} << f->Gshift) |
-                 (std::uint32_t{rgb_[i * 3 + 2]} << f->Bshift) | f->Amask;
-  }
+  if (mapped_format_ != f->format) map_rgb();
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
   auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
@@ -186,10 +162,73 @@ void Window::redraw() {
   dirty_ = false;
 }
 
+namespace {
+std::uint32_t pack(const SDL_PixelFormat* f, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return (std::uint32_t{r} << f->Rshift) | (std::uint32_t{g} << f->Gshift) |
+         (std::uint32_t{b} << f->Bshift) | f->Amask;
+}
+}  // namespace
+
+const FrameRgb& Window::picture() {
+  if (rgb_stale_) {
+    if (graphics_) {
+      indexed_to_rgb(pixels_, palette_, rgb_);
+    } else {
+      rgb_.fill(0);
+    }
+    rgb_stale_ = false;
+  }
+  return rgb_;
+}
+
+void Window::map_rgb() {
+  const SDL_PixelFormat* f = SDL_GetWindowSurface(window_)->format;
+  const FrameRgb& rgb = picture();
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    mapped_[i] = pack(f, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+  }
+  mapped_format_ = f->format;
+}
+
 void Window::show(const FrameRgb& rgb) {
-  if (!dirty_ && rgb == rgb_) return;  // nothing new to present
+  if (!dirty_ && !rgb_stale_ && rgb == rgb_) return;  // nothing new to present
   rgb_ = rgb;
-  if (!software_) SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
+  rgb_stale_ = false;
+  if (software_) {
+    map_rgb();
+  } else {
+    SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
+  }
+  redraw();
+}
+
+void Window::show(const pc::Frame& frame) {
+  const bool graphics = frame.video_mode == pc::kModeGraphics320x200 && frame.pixels != nullptr &&
+                        frame.palette != nullptr;
+  if (!software_ || !graphics) {
+    FrameRgb rgb;
+    frame_to_rgb(frame, rgb);
+    show(rgb);
+    return;
+  }
+  // The processor path maps indices straight to the surface's pixels.
+  if (!dirty_ && rgb_stale_ && graphics_ &&
+      std::memcmp(pixels_.data(), frame.pixels, kFramePixels) == 0 &&
+      std::memcmp(palette_.data(), frame.palette, palette_.size()) == 0) {
+    return;  // nothing new to present
+  }
+  std::memcpy(pixels_.data(), frame.pixels, kFramePixels);
+  std::memcpy(palette_.data(), frame.palette, palette_.size());
+  graphics_ = true;
+  rgb_stale_ = true;
+  const SDL_PixelFormat* f = SDL_GetWindowSurface(window_)->format;
+  std::array<std::uint32_t, 256> colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = pack(f, widen_component(palette_[i * 3]), widen_component(palette_[i * 3 + 1]),
+                      widen_component(palette_[i * 3 + 2]));
+  }
+  for (std::size_t i = 0; i < kFramePixels; ++i) mapped_[i] = colours[pixels_[i]];
+  mapped_format_ = f->format;
   redraw();
 }
 
@@ -239,7 +278,7 @@ std::string Window::save_screenshot() {
     name = std::string(stamp) + "-" + std::to_string(n) + ".png";
   }
   std::string error;
-  if (!write_png(name, rgb_, kFrameWidth, kFrameHeight, error)) {
+  if (!write_png(name, picture(), kFrameWidth, kFrameHeight, error)) {
     std::fprintf(stderr, "glimbor: screenshot not saved: %s\n", error.c_str());
     return {};
   }

@@ -55,9 +55,48 @@ TEST(FramePicture, GraphicsFramesGoThroughThePaletteAndTextFramesAreBlack) {
   EXPECT_EQ(rgb[kFrameRgbBytes - 3], 0);
   EXPECT_EQ(rgb[kFrameRgbBytes - 1], 255);
 
-  frame.video_mode = pc::kModeText80x25;
+  frame.video_mode = pc::kModeText80x25;  // no text memory given: black
   frame_to_rgb(frame, rgb);
   for (const std::uint8_t b : rgb) ASSERT_EQ(b, 0);
+}
+
+TEST(FramePicture, TextFramesShowTheCellsInTheirColours) {
+  std::array<std::uint8_t, 4000> text{};
+  text[0] = 'A';
+  text[1] = 0x1F;  // white on blue
+  text[2] = 'a';   // shown as A, light grey on black
+  text[3] = 0x07;
+  text[(80 + 1) * 2] = 0xDB;      // a character the font lacks: not blank
+  text[(80 + 1) * 2 + 1] = 0xC4;  // blink bit set: red on red, blink not shown
+  text[3999] = 0x07;
+  pc::Frame frame;
+  frame.text = text.data();
+  frame.video_mode = pc::kModeText80x25;
+  frame.cursor_row = 24;
+  frame.cursor_column = 79;
+  FrameRgb rgb;
+  frame_to_rgb(frame, rgb);
+  const auto at = [&](int x, int y) {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * kFrameWidth + x) * 3];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const std::array<int, 3> blue{0, 0, 170}, white{255, 255, 255}, grey{170, 170, 170},
+      black{0, 0, 0}, red{170, 0, 0};
+  // A's top row is .#. one pixel below the top of its 4 x 8 cell.
+  EXPECT_EQ(at(0, 0), blue);
+  EXPECT_EQ(at(0, 1), blue);
+  EXPECT_EQ(at(1, 1), white);
+  EXPECT_EQ(at(2, 1), blue);
+  EXPECT_EQ(at(3, 3), blue);  // the gap between cells
+  EXPECT_EQ(at(4 + 1, 1), grey);
+  EXPECT_EQ(at(4 + 0, 1), black);
+  EXPECT_EQ(at(4, 8), red);  // background row of the cell
+  // The cursor: the bottom line of the last cell, lit on the first 16 refreshes of each 32.
+  EXPECT_EQ(at(319, 199), grey);
+  EXPECT_EQ(at(319, 198), black);
+  frame.number = 16;
+  frame_to_rgb(frame, rgb);
+  EXPECT_EQ(at(319, 199), black);
 }
 
 TEST(FrameHash, CoversPixelsAndPaletteAndPrintsSixteenHexDigits) {
