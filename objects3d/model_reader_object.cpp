@@ -99,9 +99,10 @@ bool read_object_from(ModelReader* reader, Object3D* obj, const char* name, std:
   // caller handed in stay the caller's. Both requests are made even when the first fails.
   const bool have_vertices = alloc_vertex_storage(obj, static_cast<std::uint16_t>(vertices));
   const bool have_faces = alloc_face_storage(obj, static_cast<std::uint16_t>(faces));
+  // The counts from the header stay; the renderer and the transform draw and turn nothing
+  // while an array is missing.
   if (!have_vertices || !have_faces) {
     std::printf("No hay memoria para cargar %s\n", name);
-    drop_geometry(obj);
     return false;
   }
   read_vertices(reader, obj);

@@ -82,6 +82,33 @@ TEST_F(ReadObjectTest, HeaderAndVertexLineRules) {
   EXPECT_EQ(obj_.faces[0].c, 0);
 }
 
+TEST_F(ReadObjectTest, NameLineIgnoresLetterCase) {
+  const std::string name = write_temp_file(
+      "upper_name.asc",
+      crlf_lines({"NAMED object: \"Box\"", "Tri-mesh, Vertices: 0     Faces: 0", "Vertex list:"}));
+  EXPECT_TRUE(read_object(&obj_, name.c_str(), 0));
+  EXPECT_STREQ(obj_.name, "Box");
+}
+
+TEST_F(ReadObjectTest, OneTokenLineEndsAList) {
+  // Reading goes on after the line. The vertex list ended early, so "Face list" is the first face
+  // line: its slots 3, 5 and 7 still hold the coordinates of the vertex line before it.
+  const std::string name = write_temp_file(
+      "one_token.asc",
+      crlf_lines({"Tri-mesh, Vertices: 8     Faces: 3", "Vertex list:", "Vertex 0: X 1 Y 2 Z 3",
+                  "Mapped", "Vertex 1: X 4 Y 5 Z 6", "Face list:", "Face 0: A:0 B:1 C:1",
+                  "Smoothing", "Face 1: A:1 B:0 C:1"}));
+  EXPECT_TRUE(read_object(&obj_, name.c_str(), 0));
+  expect_vertex(obj_.vertices[0], 2, 1, 3, 0);
+  expect_vertex(obj_.vertices[1], 0, 0, 0, 1);
+  const Face3 expected[] = {{4, 5, 6}, {0, 1, 1}, {0, 0, 0}};
+  for (int f = 0; f < 3; ++f) {
+    EXPECT_EQ(obj_.faces[f].a, expected[f].a) << f;
+    EXPECT_EQ(obj_.faces[f].b, expected[f].b) << f;
+    EXPECT_EQ(obj_.faces[f].c, expected[f].c) << f;
+  }
+}
+
 TEST_F(ReadObjectTest, ListsShorterThanTheCountsLeaveZeros) {
   const std::string name = write_temp_file(
       "short_lists.asc",
@@ -170,18 +197,22 @@ TEST_F(ReadObjectTest, ReadingAgainReplacesOwnArraysAndKeepsACallersArray) {
   EXPECT_STREQ(obj_.name, "Cube");  // no name line in the second file
 }
 
-TEST_F(ReadObjectTest, OutOfMemoryLeavesNoGeometry) {
+TEST_F(ReadObjectTest, OutOfMemoryKeepsTheHeaderCounts) {
   const std::string name = fixture_path("cube.asc");
-  limit_object_allocations(3);
-  bool ok = true;
-  const std::string printed = captured_stdout([&] { ok = read_object(&obj_, name.c_str(), 0); });
-  limit_object_allocations(-1);
-  EXPECT_FALSE(ok);
-  EXPECT_THAT(printed, testing::EndsWith("No hay memoria para cargar " + name + "\n"));
-  EXPECT_STREQ(obj_.name, "Cube");
-  EXPECT_EQ(obj_.vertex_count, 0);
-  EXPECT_EQ(obj_.face_count, 0);
-  expect_usable();
+  // Heap requests allowed: none; the vertex array only; both vertex arrays and the faces.
+  for (const int allowed : {0, 1, 3}) {
+    SCOPED_TRACE(allowed);
+    limit_object_allocations(allowed);
+    bool ok = true;
+    const std::string printed = captured_stdout([&] { ok = read_object(&obj_, name.c_str(), 0); });
+    limit_object_allocations(-1);
+    EXPECT_FALSE(ok);
+    EXPECT_THAT(printed, testing::EndsWith("No hay memoria para cargar " + name + "\n"));
+    EXPECT_STREQ(obj_.name, "Cube");
+    EXPECT_EQ(obj_.vertex_count, 8);
+    EXPECT_EQ(obj_.face_count, 12);
+    expect_usable();  // ASan: nothing reads the arrays that are missing
+  }
 }
 
 }  // namespace

@@ -66,6 +66,21 @@ TEST_F(WorldTest, FileWithoutObjectsGivesAnEmptyWorld) {
   world_render(&world_, *buf, *buf);
 }
 
+TEST_F(WorldTest, OnlyAnExactNamedStartsAnObject) {
+  // The first header follows a name line in other letter case: it is counted but never read.
+  const std::string name = write_temp_file(
+      "named_case.asc", crlf_lines({"named object: \"Low\"", "Tri-mesh, Vertices: 2     Faces: 0",
+                                    "Vertex list:", "Named object: \"Up\"",
+                                    "Tri-mesh, Vertices: 3     Faces: 0", "Vertex list:"}));
+  bool ok = false;
+  EXPECT_EQ(captured_stdout([&] { ok = load_world(&world_, name.c_str()); }),
+            "Total objetos en " + name + "=2");
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(world_.object_count, 2);
+  EXPECT_EQ(world_.objects[0].vertex_count, 3);
+  EXPECT_EQ(world_.objects[1].vertex_count, 0);
+}
+
 TEST_F(WorldTest, MissingFileIsReported) {
   const std::string name = testing::TempDir() + "no_such_world.asc";
   bool ok = true;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "assets/assets.h"
 #include "tests/scenes/scene_rig.h"
 
 namespace glimbor::testing {
@@ -167,6 +169,84 @@ TEST_F(SceneCube, CubesTurnOnTheFramesThatReachTheLimits) {
     EXPECT_NEAR((left[n].x0 + left[n].x1) / 2.0, cx, 1.0) << "frame " << n;
     EXPECT_NEAR((left[n].y0 + left[n].y1) / 2.0, cy, 1.0) << "frame " << n;
   }
+}
+
+// Whole frames against a cube of our own: the spin adds the counter's 512-refresh steps and the
+// stage plus one each frame, the angles are (2 spin, spin, 2 spin), and the second cube stands
+// mirrored through (160, 100), both over the screen as the scene found it.
+TEST_F(SceneCube, FramesComposeSpinningMirroredCubesOverTheBackground) {
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    (*BufferA)[i] = static_cast<std::uint8_t>(i % 320 + i / 320);
+    (*ScreenPointer)[i] = static_cast<std::uint8_t>(200 + i % 7);
+  }
+  copy_frame(*BufferB, *ScreenPointer);  // the first frame is composed over what BufferB holds
+  const auto texture = copy_buffer(*BufferA);
+  const auto background = copy_buffer(*ScreenPointer);
+  const std::vector<std::uint16_t> positions = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+  std::vector<std::uint32_t> counter;
+  std::vector<Picture> screens;
+  rig.script([&](int call) {
+    screens.push_back(picture_of(*ScreenPointer));
+    if (call == 1 || call == 4) RetraceCounter = 1100;  // two 512-refresh steps of spin
+    counter.push_back(RetraceCounter);
+    if (call + 1 == static_cast<int>(positions.size())) rig.hold_escape();
+    return music(positions[static_cast<std::size_t>(call)], 0);
+  });
+  scene_cube();
+  ASSERT_EQ(rig.calls(), static_cast<int>(positions.size()));
+  screens.push_back(picture_of(*ScreenPointer));
+
+  Object3D cube;
+  construct_object3d(&cube);
+  std::array<Vertex3, 8> vertices{};
+  std::array<Face3, 12> faces{};
+  for (std::size_t i = 0; i < 8; ++i) {
+    vertices[i] = {assets::CubeVertices[i][0], assets::CubeVertices[i][1],
+                   assets::CubeVertices[i][2]};
+  }
+  for (std::size_t i = 0; i < 12; ++i) {
+    faces[i] = {assets::CubeFaces[i][0], assets::CubeFaces[i][1], assets::CubeFaces[i][2]};
+  }
+  std::array<std::int16_t, 72> uv{};
+  for (std::size_t f = 0; f < 12; ++f) {
+    const std::array<std::int16_t, 6> even = {1, 100, 1, 1, 160, 1};
+    const std::array<std::int16_t, 6> odd = {1, 100, 160, 1, 160, 100};
+    std::copy(f % 2 == 0 ? even.begin() : odd.begin(), f % 2 == 0 ? even.end() : odd.end(),
+              uv.begin() + static_cast<std::ptrdiff_t>(6 * f));
+  }
+  alloc_vertex_storage(&cube, 8);
+  alloc_face_storage(&cube, 12);
+  set_vertex_array(&cube, vertices.data());
+  set_face_array(&cube, faces.data());
+  set_render_mode(&cube, 3);
+  set_texture_coords(&cube, uv.data(), 12);
+  transform_object(&cube, 0, 30, 0);
+
+  int stage = -2;
+  std::int16_t x = 80, y = 100, vx = 1, vy = 1;
+  std::uint8_t spin = 0;
+  for (std::size_t frame = 0; frame < positions.size(); ++frame) {
+    const bool changed = frame == 0 || positions[frame] != positions[frame - 1];
+    if (changed) ++stage;
+    const std::uint32_t rc = changed ? 0 : counter[frame];
+    x = static_cast<std::int16_t>(x + vx);
+    y = static_cast<std::int16_t>(y + vy);
+    if (x > 240 || x < 80) vx = static_cast<std::int16_t>(-vx);
+    if (y > 180 || y < 0) vy = static_cast<std::int16_t>(-vy);
+    spin = static_cast<std::uint8_t>(spin + (rc >> 9) + static_cast<unsigned>(stage + 1));
+    const auto twice = static_cast<std::uint8_t>(2 * spin);
+    set_angles(&cube, twice, spin, twice);
+    set_position_and_scale(&cube, x, y, 0.0f);
+    transform_object(&cube, 0, 0, 0);
+    auto expected = copy_buffer(*background);
+    render_object(&cube, *expected, *texture);
+    set_position_and_scale(&cube, static_cast<std::int16_t>(320 - x),
+                           static_cast<std::int16_t>(200 - y), 0.0f);
+    render_object(&cube, *expected, *texture);
+    draw_text("glimbor", 0, 74, *expected, 255, 1);
+    EXPECT_EQ(screens[frame + 1], picture_of(*expected)) << "frame " << frame;
+  }
+  destroy_object3d(&cube, 2);
 }
 
 TEST_F(SceneCube, WithoutItsBlockTheSceneReturnsAtOnce) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -105,6 +106,57 @@ TEST_F(SceneHairedFont, HeadingHoldsThenTheFirstDrawnFrameReplacesIt) {
     ++checked;
   }
   EXPECT_EQ(checked, 2);
+}
+
+// Every drawn frame is the background from BufferB, the three chains (anchored top-left, top-right
+// and at the centre with whole-velocity moves) in 250, 220 and 190, and the word in 100; the
+// chains move once per loop pass, drawn or not.
+TEST_F(SceneHairedFont, DrawnFramesShowTheChainsAndTheWordOverBufferB) {
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    (*BufferB)[i] = static_cast<std::uint8_t>(1 + (i / 320 + i % 320) % 80);
+  }
+  const auto background = copy_buffer(*BufferB);
+  std::vector<std::uint32_t> counter;
+  std::map<std::size_t, Picture> drawn;  // the screen after a drawn frame, by its call
+  rig.script([&](int call) {
+    const std::uint32_t rc = RetraceCounter;
+    counter.push_back(rc);
+    if (call > 0 && counter[call - 1] > 10 && drawn.size() < 3) {
+      drawn[static_cast<std::size_t>(call - 1)] = picture_of(*ScreenPointer);
+    }
+    if (drawn.size() == 3) rig.hold_escape();
+    return music(0);
+  });
+  scene_haired_font();
+  ASSERT_EQ(drawn.size(), 3u);
+
+  std::array<Chain, 3> chains;
+  for (Chain& c : chains) construct_chain_default(&c);
+  reset_chain(&chains[0], 0, 0);
+  reset_chain(&chains[1], 319, 0);
+  set_chain_shift(&chains[2], 0);
+  build_sin_cos_tables(1);
+  const std::size_t last = drawn.rbegin()->first;
+  std::int16_t x = 61, dx = 1;
+  for (std::size_t call = 0; call <= last; ++call) {
+    const auto theta = static_cast<std::uint8_t>(2 * (counter[call] % 256));
+    const auto y =
+        static_cast<std::int16_t>(70 - std::abs(static_cast<int>(50.0 * SinTable[theta])));
+    x = static_cast<std::int16_t>(x + dx);
+    if (x > 160 || x < 60) dx = static_cast<std::int16_t>(-dx);
+    for (Chain& c : chains) {
+      set_chain_leader(&c, x, y);
+      update_chain(&c);
+    }
+    if (drawn.count(call) == 0) continue;
+    auto expected = copy_buffer(*background);
+    draw_chain(&chains[0], 0, static_cast<std::int8_t>(250), *expected);
+    draw_chain(&chains[1], 0, static_cast<std::int8_t>(220), *expected);
+    draw_chain(&chains[2], 0, static_cast<std::int8_t>(190), *expected);
+    draw_text("grooby!", static_cast<std::int16_t>(x - 20), static_cast<std::int16_t>(y - 2),
+              *expected, 100, 0);
+    EXPECT_EQ(drawn[call], picture_of(*expected)) << "call " << call;
+  }
 }
 
 // Four changes of position after the first; then the first frame that starts left of 70 ends
