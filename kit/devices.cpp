@@ -27,7 +27,7 @@ struct Capture {
 struct Silent {
   std::uint16_t rate = 0;
   std::uint8_t tempo = 125;
-  Nanos last_tick = 0;
+  Nanos last_tick = 0;  // when the latest call was due
   std::uint64_t ticks = 0;
   int event = -1;
 };
@@ -35,8 +35,9 @@ struct Silent {
 struct Output {
   std::vector<std::int16_t> pending;  // audio thread only
   std::uint64_t rendered = 0;         // audio thread only
-  std::atomic<std::uint64_t> pull_frame{0};
-  std::atomic<std::int64_t> pull_time{0};  // steady clock, ns
+  // Steady-clock ns at which frame 0 would have been pulled, from the latest pull (rounded up).
+  // One word, so that the main thread never pairs one pull's frame with another pull's time.
+  std::atomic<std::int64_t> frame0_time{0};
   // Main thread: the latest frame reported as heard. The estimate from the pulls jitters;
   // reports never go back, so a row or position is never seen to change twice.
   std::uint64_t heard = 0;
@@ -130,10 +131,12 @@ Nanos silent_interval(const Kit& k) {
 
 void silent_schedule(Nanos at);
 
-void silent_tick() {
+// due: the moment the tick was scheduled for. The next one is timed from there, not from when
+// the handler got to run, so that a late interrupt (real time) does not slow the music down.
+void silent_tick(Nanos due) {
   Kit& k = kit();
   k.silent.event = -1;
-  k.silent.last_tick = k.setup.scheduler->now();
+  k.silent.last_tick = due;
   const auto played = k.engine.play_tick(k.silent.ticks++, nullptr);
   if (!played) return;
   if (played->requested_tempo != 0) {
@@ -146,7 +149,7 @@ void silent_tick() {
 void silent_schedule(Nanos at) {
   Kit& k = kit();
   if (k.silent.event >= 0) k.setup.scheduler->cancel(k.silent.event);
-  k.silent.event = k.setup.scheduler->at(at, silent_tick);
+  k.silent.event = k.setup.scheduler->at(at, [at] { silent_tick(at); });
 }
 
 void silent_cancel() {
@@ -171,8 +174,8 @@ void output_pull(std::span<std::int16_t> stereo) {
             stereo.begin());
   o.pending.erase(o.pending.begin(),
                   o.pending.begin() + static_cast<std::ptrdiff_t>(stereo.size()));
-  o.pull_time.store(steady_ns());
-  o.pull_frame.store(first);
+  const auto first_ns = static_cast<std::int64_t>(first) * kSecond;
+  o.frame0_time.store(steady_ns() - (first_ns + k.setup.rate - 1) / k.setup.rate);
 }
 
 }  // namespace
@@ -217,7 +220,7 @@ bool start_module(const ConvertedModule& module, const std::array<std::int8_t, 4
       silent_cancel();
       if (!k.engine.load(module, panning, error)) return false;
       k.silent.tempo = 125;
-      silent_tick();
+      silent_tick(k.setup.scheduler->now());
       return true;
     case DeviceKind::output:
       // What the audio thread has rendered ahead (less than a tick or a pull) plays out first.
@@ -262,9 +265,8 @@ MusicInfo heard_now() {
         t = k.engine.latest();
         break;
       case DeviceKind::output: {
-        const Nanos since = steady_ns() - k.output.pull_time.load() - k.setup.output->latency();
-        const auto first = static_cast<std::int64_t>(k.output.pull_frame.load());
-        const std::int64_t heard = first + since * k.setup.rate / kSecond;
+        const Nanos since = steady_ns() - k.output.frame0_time.load() - k.setup.output->latency();
+        const std::int64_t heard = since * k.setup.rate / kSecond;
         k.output.heard =
             std::max(k.output.heard, static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
         t = k.engine.tick_at(k.output.heard);
@@ -318,8 +320,7 @@ int music_init() {
   k.silent = detail::Silent{};
   k.output.pending.clear();
   k.output.rendered = 0;
-  k.output.pull_frame = 0;
-  k.output.pull_time = detail::steady_ns();
+  k.output.frame0_time = detail::steady_ns();
   k.output.heard = 0;
   k.engine.set_volume(detail::kStartVolume);
   if (!k.engine.open(k.setup.rate, k.active != DeviceKind::silent)) {

@@ -32,6 +32,19 @@ INSTANTIATE_TEST_SUITE_P(Rates, SilentPace,
                                            PaceCase{0, 83}, PaceCase{7000, 116},
                                            PaceCase{20000, 333}));
 
+// In real time the timer's handler runs late (at the main flow's next machine access); the
+// calls keep to their own beat all the same, catching up when the delay exceeds a period.
+TEST(SilentDevice, LateHandlersKeepThePace) {
+  for (kit::Nanos late : {kMs, 10 * kMs}) {
+    KitSession kit(kit::DeviceKind::silent);
+    kit.clock.handler_lateness = late;
+    Playing song(stored_show_module());
+    music_set_update_rate(15000);
+    kit.clock.run_until(10 * kSec);
+    EXPECT_EQ(rows_from_start(kit.info()), 250) << late;
+  }
+}
+
 TEST(SilentDevice, ModuleTempoOverridesTheRequestedRate) {
   KitSession kit(kit::DeviceKind::silent);
   FixtureModule m;

@@ -2,6 +2,7 @@
 // time order, and the mode-0x13 retrace times.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <utility>
@@ -39,11 +40,13 @@ class FakeClock final : public kit::Scheduler {
   static kit::Nanos retrace_start(kit::Nanos k) {
     return k * kRefreshDots * 1'000'000'000 / kDotClockHz;
   }
-  // Runs every event due up to t, in time order, and stops the clock at t.
+  // Runs every event due up to t, in time order, and stops the clock at t. Each handler sees
+  // the clock handler_lateness past its due time (but not past t), as in real time, where an
+  // interrupt runs at the main flow's next machine access.
   void run_until(kit::Nanos t) {
     while (!events_.empty() && events_.begin()->first.first <= t) {
       auto it = events_.begin();
-      now_ = it->first.first;
+      now_ = std::max(now_, std::min(t, it->first.first + handler_lateness));
       auto handler = std::move(it->second);
       events_.erase(it);
       handler();
@@ -51,6 +54,8 @@ class FakeClock final : public kit::Scheduler {
     now_ = t;
   }
   std::size_t pending_events() const { return events_.size(); }
+
+  kit::Nanos handler_lateness = 0;
 
  private:
   kit::Nanos now_ = 0;

@@ -48,7 +48,9 @@ inline FixtureInstrument square_instrument(std::uint16_t length, std::uint8_t vo
 // other 63 are empty.
 inline std::vector<std::uint8_t> pattern_with(std::uint8_t mask,
                                               const std::vector<std::uint8_t>& events) {
-  std::vector<std::uint8_t> p{static_cast<std::uint8_t>(0xF0 | mask)};
+  std::vector<std::uint8_t> p;
+  p.reserve(events.size() + 4);  // room up front: GCC 12 misreads growing inserts as overflows
+  p.push_back(static_cast<std::uint8_t>(0xF0 | mask));
   p.insert(p.end(), events.begin(), events.end());
   p.insert(p.end(), {0xF0, 0xF0, 0xF0});
   return p;
@@ -61,7 +63,13 @@ struct FixtureModule {
   std::uint16_t channels = 4;
 
   std::vector<std::uint8_t> build() const {
+    std::size_t total = kit::image::kHeaderBytes + orders.size();
+    for (const FixtureInstrument& ins : instruments) {
+      total += kit::image::kInstrumentBytes + 1 + ins.stored.size();
+    }
+    for (const auto& p : patterns) total += 2 + p.size();
     std::vector<std::uint8_t> b(kit::image::kHeaderBytes, 0);
+    b.reserve(total);  // as in pattern_with
     std::memcpy(b.data(), "M.K.", 4);
     kit::store16(&b[0x04], 1);
     std::memcpy(&b[kit::image::kSongName], "Fixture", 7);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -136,6 +137,25 @@ TEST_F(RunShow, EachSceneChecksTheKeyboardAnew) {
   const std::vector<std::string> expected = {"opening", "haired_font", "circle_transition",
                                              "title_fire", "circle_transition"};
   EXPECT_EQ(scene_calls, expected);
+}
+
+// The show's module registers five samples; a device with four handles fails the relink. The
+// kit's error exit ends the process: text mode first, then its message, status 1.
+TEST_F(RunShow, AKitFailureEndsTheProcessThroughTheKitsErrorExit) {
+  kit::Limits four_handles;
+  four_handles.instrument_handles = 4;
+  kit::set_limits(four_handles);
+  kit::Setup setup;
+  setup.scheduler = &pc_;
+  setup.device = kit::DeviceKind::silent;
+  setup.set_text_mode = [this] {
+    pc_.bios_set_mode(pc::kModeText80x25);
+    std::fputs("[text mode]", stderr);
+  };
+  kit::configure(setup);
+  EXPECT_EXIT(run_show(), testing::ExitedWithCode(1),
+              "^\\[text mode\\]Music kit error: Out of instrument handles\n$");
+  kit::set_limits({});
 }
 
 TEST_F(RunShow, NoMemoryForTheLastAreaPrintsTheMessageAndTouchesNothingElse) {
