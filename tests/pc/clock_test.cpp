@@ -191,16 +191,24 @@ TEST(Clock, RealTimeWaitsSleepUntilTheirMoment) {
 }
 
 TEST(Clock, RealTimeStatusReadsReportARetraceTheyOverslept) {
-  Machine m(TimeKind::real);
-  const Nanos next = m.next_retrace_start(m.now() + 3'000'000);
-  m.wait_until(next - 2'000'000);
-  EXPECT_EQ(m.in(kPortInputStatus), 0);
-  // Sleep past the whole 64 us retrace without touching the machine.
-  std::this_thread::sleep_for(std::chrono::milliseconds(4));
-  EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);
-  EXPECT_EQ(m.in(kPortInputStatus), 0);
-  EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);  // this one waited for the next retrace
-  EXPECT_GE(m.now(), m.next_retrace_start(next));
+  // Real time on a shared machine: an attempt the scheduler delays past the refresh it is
+  // about is not evidence either way, so such attempts are made again.
+  bool checked = false;
+  for (int attempt = 0; attempt < 20 && !checked; ++attempt) {
+    Machine m(TimeKind::real);
+    const Nanos next = m.next_retrace_start(m.now() + 3'000'000);
+    m.wait_until(next - 2'000'000);
+    if (m.in(kPortInputStatus) != 0) continue;
+    // Sleep past the whole 64 us retrace without touching the machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    if (m.now() >= m.next_retrace_start(next) - 1'000'000) continue;
+    EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);
+    EXPECT_EQ(m.in(kPortInputStatus), 0);
+    EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);  // this one waited for the next retrace
+    EXPECT_GE(m.now(), m.next_retrace_start(next));
+    checked = true;
+  }
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace
