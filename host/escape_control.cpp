@@ -36,7 +36,26 @@ EscapeControl::EscapeControl(std::function<void(std::uint8_t)> key_event,
 }
 
 void EscapeControl::key(std::uint8_t scancode) {
-  if (!held_) key_event_(scancode);
+  if (held_) return;
+  if (waiting_release_ != 0 && (scancode | pc::kScanRelease) != waiting_release_) {
+    key_event_(waiting_release_);  // another key comes after it
+    waiting_release_ = 0;
+  }
+  if ((scancode & pc::kScanRelease) == 0) {
+    pressed_ = scancode;
+    if (waiting_release_ == (scancode | pc::kScanRelease)) waiting_release_ = 0;
+  } else if (pressed_ != 0 && scancode == (pressed_ | pc::kScanRelease)) {
+    waiting_release_ = scancode;
+    return;
+  }
+  key_event_(scancode);
+}
+
+void EscapeControl::new_frame() {
+  pressed_ = 0;
+  const std::uint8_t release = waiting_release_;
+  waiting_release_ = 0;
+  if (release != 0 && !held_) key_event_(release);
 }
 
 void EscapeControl::hold() {

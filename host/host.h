@@ -24,11 +24,16 @@ struct SDL_Texture;
 
 namespace glimbor::host {
 
+// How the window scales the frame: on the graphics renderer (linear texture filtering), on the
+// processor, or on the processor only when the renderer itself works in software.
+enum class Scaler { automatic, gpu, cpu };
+
 // --- Options. ---
 struct Options {
   bool headless = false;
   bool no_sound = false;
   bool fullscreen = false;
+  Scaler scaler = Scaler::automatic;
   std::string frames_dir;   // headless: write presented frames as PNG here
   std::uint32_t every = 1;  // ... every N-th frame
   std::string hashes_file;
@@ -139,8 +144,11 @@ class EscapeControl {
  public:
   EscapeControl(std::function<void(std::uint8_t scancode)> key_event,
                 std::optional<std::uint64_t> escape_at, std::optional<double> max_seconds);
-  // A key event from the user.
+  // A key event from the user. Events come once a frame; a release that comes in the same
+  // frame as its press waits for the next, so that the port shows a short tap for a frame.
   void key(std::uint8_t scancode);
+  // At the start of every presented frame, before its key events.
+  void new_frame();
   void hold();
   // At every presented frame: holds Escape once a limit or a stop signal is reached.
   void at_frame(const pc::Frame& frame);
@@ -151,6 +159,8 @@ class EscapeControl {
   std::optional<std::uint64_t> escape_at_;
   std::optional<pc::Nanos> max_time_;
   bool held_ = false;
+  std::uint8_t pressed_ = 0;  // the key pressed in this frame
+  std::uint8_t waiting_release_ = 0;
 };
 
 // --- Scaling the frame to a window: 4:3, sharp pixels. ---
@@ -206,7 +216,8 @@ class Window {
  public:
   // Creates the window (the video subsystem must be initialised). On failure returns null and
   // sets error.
-  static std::unique_ptr<Window> create(const char* title, bool fullscreen, std::string& error);
+  static std::unique_ptr<Window> create(const char* title, bool fullscreen, std::string& error,
+                                        Scaler scaler = Scaler::automatic);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -21,6 +21,12 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_flag("--no-sound", options.no_sound, "Use the silent sound device");
   app.add_flag("--fullscreen", options.fullscreen, "Start the window in fullscreen")
       ->excludes(headless);
+  std::string scaler = "auto";
+  app.add_option("--scaler", scaler,
+                 "How the window scales the picture: gpu (the graphics renderer), cpu (the "
+                 "processor), auto (cpu when the renderer is software)")
+      ->check(CLI::IsMember({"auto", "gpu", "cpu"}))
+      ->excludes(headless);
   app.add_option("--frames", options.frames_dir, "Write presented frames as PNG into DIR")
       ->type_name("DIR")
       ->needs(headless);
@@ -65,6 +71,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     const int code = app.exit(e, out, err);
     return code == 0 ? 0 : kExitUsage;
   }
+  options.scaler = scaler == "gpu"   ? Scaler::gpu
+                   : scaler == "cpu" ? Scaler::cpu
+                                     : Scaler::automatic;
   if (app.count("--every") > 0 && options.frames_dir.empty()) {
     err << "--every requires --frames\n";
     return kExitUsage;

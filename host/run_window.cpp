@@ -35,7 +35,8 @@ int run_window(const Options& options) {
     return kExitUsage;
   }
   std::string error;
-  std::unique_ptr<Window> window = Window::create("glimbor", options.fullscreen, error);
+  std::unique_ptr<Window> window =
+      Window::create("glimbor", options.fullscreen, error, options.scaler);
   if (window == nullptr) {
     std::fprintf(stderr, "glimbor: cannot open a window (%s); use --headless to run without one\n",
                  error.c_str());
@@ -59,6 +60,7 @@ int run_window(const Options& options) {
                        options.escape_at, options.max_seconds);
   bool closed = false;
   machine.set_display([&](const pc::Frame& frame) {
+    escape.new_frame();
     window->pump([&](const SDL_Event& e) {
       if (e.type == SDL_QUIT) {
         escape.hold();

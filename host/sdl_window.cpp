@@ -1,6 +1,8 @@
 // The SDL2 window: the 320 x 200 frame at 4:3 with sharp pixels. The frame is scaled up by
 // whole numbers (nearest) into an intermediate texture, which is then scaled smoothly (linear)
-// to the 4:3 rectangle of the window, so pixel edges stay crisp at any window size.
+// to the 4:3 rectangle of the window, so pixel edges stay crisp at any window size. Where the
+// renderer itself runs on the processor, SharpScaler makes the same picture far more cheaply
+// straight into the window's surface.
 #include <SDL.h>
 
 #include <algorithm>
@@ -40,11 +42,13 @@ bool byte_channels(const SDL_PixelFormat* f) {
 }
 }  // namespace
 
-std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::string& error) {
+std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::string& error,
+                                       Scaler scaler) {
   std::unique_ptr<Window> w(new Window);
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  const Uint32 flags =
-      SDL_WINDOW_RESIZABLE | (fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u);
+  // Hidden until its renderer is settled: making one may replace the system's window.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                       (fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u);
   w->window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kInitialWidth, kInitialHeight, flags);
   if (w->window_ != nullptr) {
@@ -61,7 +65,10 @@ std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::
   }
   SDL_SetTextureScaleMode(w->frame_, SDL_ScaleModeNearest);
   SDL_UpdateTexture(w->frame_, nullptr, w->rgb_.data(), kFrameWidth * 3);
-  if (renders_in_software(w->renderer_)) w->software_ = w->use_window_surface();
+  if (scaler == Scaler::cpu || (scaler == Scaler::automatic && renders_in_software(w->renderer_))) {
+    w->software_ = w->use_window_surface();
+  }
+  SDL_ShowWindow(w->window_);
   w->redraw();
   return w;
 }
@@ -98,8 +105,8 @@ void Window::redraw_surface() {
   }
   const SDL_PixelFormat* f = surface->format;
   if (mapped_format_ != f->format) map_rgb();
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
   scaler_.scale(std::span<const std::uint32_t, kFramePixels>(mapped_.data(), kFramePixels),
                 reinterpret_cast<std::uint32_t*>(pixels + r.y * surface->pitch + r.x * 4),
@@ -182,7 +189,9 @@ const FrameRgb& Window::picture() {
 }
 
 void Window::map_rgb() {
-  const SDL_PixelFormat* f = SDL_GetWindowSurface(window_)->format;
+  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;  // mapped at the next redraw
+  const SDL_PixelFormat* f = surface->format;
   const FrameRgb& rgb = picture();
   for (std::size_t i = 0; i < kFramePixels; ++i) {
     mapped_[i] = pack(f, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
@@ -221,7 +230,12 @@ void Window::show(const pc::Frame& frame) {
   std::memcpy(palette_.data(), frame.palette, palette_.size());
   graphics_ = true;
   rgb_stale_ = true;
-  const SDL_PixelFormat* f = SDL_GetWindowSurface(window_)->format;
+  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    mapped_format_ = 0;  // mapped from the kept frame at the next redraw
+    return;
+  }
+  const SDL_PixelFormat* f = surface->format;
   std::array<std::uint32_t, 256> colours;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     colours[i] = pack(f, widen_component(palette_[i * 3]), widen_component(palette_[i * 3 + 1]),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "host/host.h"
 
@@ -24,6 +25,18 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weigh
       ((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + kHalves;
   return (even & 0x00FF00FFu) | (odd & 0xFF00FF00u);
 }
+
+// Each of the frame's 320 pixels n times: the horizontal pass at whole multiples of the width.
+template <int n>
+void replicate(const std::uint32_t* __restrict row, std::uint32_t* __restrict out) {
+  for (int x = 0; x < kFrameWidth; ++x) {
+    for (int i = 0; i < n; ++i) out[x * n + i] = row[x];
+  }
+}
+
+using Replicate = void (*)(const std::uint32_t*, std::uint32_t*);
+constexpr Replicate kReplicate[] = {replicate<1>, replicate<2>, replicate<3>,
+                                    replicate<4>, replicate<5>, replicate<6>};
 
 void blend_row(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
                std::uint32_t* __restrict out, std::size_t count, std::uint32_t weight) {
@@ -107,6 +120,10 @@ void SharpScaler::scale(std::span<const std::uint32_t, kFramePixels> source, std
       ++made;
       const std::uint32_t* row = source.data() + static_cast<std::size_t>(made) * kFrameWidth;
       std::uint32_t* across = wide(made);
+      if (width % kFrameWidth == 0 && width / kFrameWidth <= std::size(kReplicate)) {
+        kReplicate[width / kFrameWidth - 1](row, across);
+        continue;
+      }
       for (const Run& run : runs_) {
         if (run.weight == 0) {
           const std::uint32_t p = row[run.first];

@@ -17,7 +17,9 @@ pc::Frame frame_at(std::uint64_t number, pc::Nanos time) {
 TEST(EscapeControl, PassesKeysUntilEscapeIsHeldThenKeepsItDown) {
   std::vector<std::uint8_t> sent;
   EscapeControl escape([&](std::uint8_t s) { sent.push_back(s); }, std::nullopt, std::nullopt);
+  escape.new_frame();
   escape.key(0x01);
+  escape.new_frame();
   escape.key(0x81);
   escape.at_frame(frame_at(100000, 1'000'000'000'000));  // no limits: nothing happens
   escape.hold();
@@ -26,6 +28,32 @@ TEST(EscapeControl, PassesKeysUntilEscapeIsHeldThenKeepsItDown) {
   escape.key(0x01);
   EXPECT_TRUE(escape.held());
   EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x01, 0x81, 0x01}));
+}
+
+TEST(EscapeControl, ATapWithinOneFrameShowsThePressForAFrame) {
+  std::vector<std::uint8_t> sent;
+  EscapeControl escape([&](std::uint8_t s) { sent.push_back(s); }, std::nullopt, std::nullopt);
+  escape.new_frame();
+  escape.key(0x01);
+  escape.key(0x81);  // released before the show could see the press
+  EXPECT_EQ(sent, std::vector<std::uint8_t>{0x01});
+  escape.new_frame();
+  EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x01, 0x81}));
+
+  // Press and release in different frames pass at once.
+  escape.new_frame();
+  escape.key(0x01);
+  escape.new_frame();
+  escape.key(0x81);
+  EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x01, 0x81, 0x01, 0x81}));
+
+  // A waiting release is dropped once Escape is held.
+  escape.new_frame();
+  escape.key(0x01);
+  escape.key(0x81);
+  escape.hold();
+  escape.new_frame();
+  EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x01, 0x81, 0x01, 0x81, 0x01, 0x01}));
 }
 
 TEST(EscapeControl, HoldsFromTheGivenFrameOrShowTime) {

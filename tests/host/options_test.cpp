@@ -34,6 +34,13 @@ TEST(Options, NoArgumentsPlaysInAWindowWithSound) {
   EXPECT_EQ(p.options.every, 1u);
   EXPECT_FALSE(p.options.escape_at.has_value());
   EXPECT_FALSE(p.options.max_seconds.has_value());
+  EXPECT_EQ(p.options.scaler, Scaler::automatic);
+}
+
+TEST(Options, WindowScalers) {
+  EXPECT_EQ(parse({"--scaler", "gpu"}).options.scaler, Scaler::gpu);
+  EXPECT_EQ(parse({"--scaler", "cpu", "--fullscreen"}).options.scaler, Scaler::cpu);
+  EXPECT_EQ(parse({"--scaler", "auto"}).options.scaler, Scaler::automatic);
 }
 
 TEST(Options, HeadlessCapturesAndLimits) {
@@ -76,6 +83,8 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--json", "s.json"},
       {"--headless", "--no-sound", "--wav", "a.wav"},  // the silent device has no audio
       {"--headless", "--fullscreen"},
+      {"--headless", "--scaler", "cpu"},
+      {"--scaler", "fast"},
       {"--headless", "--frames", "out", "--every", "0"},
       {"--headless", "--every", "2"},  // --every without --frames
       {"--escape-at", "-3"},

@@ -22,8 +22,8 @@ std::vector<std::uint32_t> scale(const std::vector<std::uint32_t>& frame, int wi
   scaler.configure(width, height);
   const std::size_t pitch = static_cast<std::size_t>(width) + 5;  // rows need not be packed
   std::vector<std::uint32_t> out(pitch * static_cast<std::size_t>(height), 0xDEADBEEF);
-  scaler.scale(std::span<const std::uint32_t, kFramePixels>(frame.data(), kFramePixels),
-               out.data(), pitch);
+  scaler.scale(std::span<const std::uint32_t, kFramePixels>(frame.data(), kFramePixels), out.data(),
+               pitch);
   for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
     for (std::size_t x = static_cast<std::size_t>(width); x < pitch; ++x) {
       EXPECT_EQ(out[y * pitch + x], 0xDEADBEEFu) << "wrote past the row";

@@ -10,11 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 namespace glimbor::test {
 
-// Writes bytes to a fresh file in the test's temporary folder and returns its path.
+// Writes bytes to a fresh file in the test's temporary folder and returns its path. ctest runs
+// test cases as parallel processes, so the name carries the process and the test's name.
 inline std::string write_temp_file(std::string_view leaf, std::string_view bytes) {
-  const std::string path = testing::TempDir() + "readers_" + std::string(leaf);
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string path = testing::TempDir() + "readers_" + std::to_string(::getpid()) + "_" +
+                           (info != nullptr ? info->name() : "") + "_" + std::string(leaf);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;

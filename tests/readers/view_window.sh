@@ -28,7 +28,8 @@ if cmp -s "$work/a.xwd" "$work/b.xwd"; then
   kill "$pid"
   exit 1
 fi
-xdotool key --window "$window" q
+# The viewer closes its window on the press, so only the press is sent.
+xdotool keydown --window "$window" q || true
 status=0
 timeout 10 tail --pid="$pid" -f /dev/null || status=$?
 wait "$pid" || status=$?

@@ -79,6 +79,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT picture_count EQUAL expected OR NOT EXISTS ${WORK}/a_frames/frame_000200.png)
       message(FATAL_ERROR "${picture_count} pictures for ${frames} frames every 200")
     endif()
+    # PNG signature, then the header chunk's width and height.
+    file(READ ${WORK}/a_frames/frame_000200.png png_head LIMIT 24 HEX)
+    string(SUBSTRING "${png_head}" 0 16 signature)
+    string(SUBSTRING "${png_head}" 32 16 size)
+    if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT size STREQUAL "00000140000000c8")
+      message(FATAL_ERROR "frame_000200.png is not a 320x200 PNG: ${png_head}")
+    endif()
 
     # 12 s of 44100 Hz 16-bit stereo, sizes written into the header at the end.
     file(SIZE ${WORK}/a.wav size)

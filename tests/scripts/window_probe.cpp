@@ -74,8 +74,9 @@ int picture(Display* display, Window w) {
                  screen_height);
     return 1;
   }
-  XImage* image = XGetImage(display, root, origin_x, origin_y, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display, root, origin_x, origin_y, static_cast<unsigned>(attributes.width),
+                static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return 1;
   int left = attributes.width;
   int top = attributes.height;
@@ -118,7 +119,14 @@ int close_window(Display* display, Window w) {
 
 }  // namespace
 
+// Windows may go away while they are looked at (a program ending): such errors just mean "not
+// this one", not the end of the probe.
+int ignore_error(Display*, XErrorEvent*) {
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  XSetErrorHandler(ignore_error);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "cannot open the display\n");

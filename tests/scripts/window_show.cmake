@@ -6,12 +6,20 @@ find_package(X11 REQUIRED)
 add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
 target_link_libraries(window_probe PRIVATE X11::X11)
 find_program(XVFB_RUN xvfb-run REQUIRED)
-foreach(mode picture signals escape)
-  add_test(NAME window_${mode}
+# Xvfb renders OpenGL in software, so the automatic choice scales on the processor there;
+# window_picture_gpu covers the renderer's texture path.
+foreach(test picture picture_gpu signals escape)
+  set(mode ${test})
+  set(options "")
+  if(test STREQUAL "picture_gpu")
+    set(mode picture)
+    set(options --scaler gpu)
+  endif()
+  add_test(NAME window_${test}
            COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" bash
                    ${CMAKE_CURRENT_LIST_DIR}/window_show.sh ${mode} $<TARGET_FILE:glimbor>
-                   $<TARGET_FILE:window_probe> ${CMAKE_CURRENT_BINARY_DIR}/window_${mode})
-  set_tests_properties(window_${mode} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
+                   $<TARGET_FILE:window_probe> ${CMAKE_CURRENT_BINARY_DIR}/window_${test} ${options})
+  set_tests_properties(window_${test} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
                        FAIL_REGULAR_EXPRESSION "FAIL:")
 endforeach()
 

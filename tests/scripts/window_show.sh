@@ -1,12 +1,13 @@
 #!/bin/bash
 # The show in a window under Xvfb: run by window_show.cmake inside xvfb-run as
-#   window_show.sh MODE GLIMBOR PROBE WORKDIR
+#   window_show.sh MODE GLIMBOR PROBE WORKDIR [GLIMBOR OPTIONS...]
 # MODE picture: the window shows the show at 4:3 (also after a resize), F12 saves a 320x200
 #               PNG, and closing the window ends the show with status 0.
 # MODE signals: SIGTERM and SIGINT end the show with status 0.
 # MODE escape:  holding the Escape key ends the show with status 0.
 set -u
 mode=$1 glimbor=$2 probe=$3 work=$4
+shift 4
 mkdir -p "$work" && cd "$work" || exit 1
 rm -f glimbor-*.png
 export SDL_AUDIODRIVER=dummy
@@ -18,7 +19,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null; exit 1; }
 
 start() {
-  "$glimbor" --no-sound > out.txt 2> err.txt &
+  "$glimbor" --no-sound "$@" > out.txt 2> err.txt &
   pid=$!
   wid=$("$probe" wait glimbor 20) || fail "no window appeared: $(cat err.txt)"
 }
