@@ -95,18 +95,23 @@ void draw_textured_span(std::int16_t x_from, std::int16_t x_to, std::int16_t y, 
   auto u = static_cast<std::uint16_t>(u_from * kTexelOne);
   auto v = static_cast<std::uint16_t>(v_from * kTexelOne);
   const std::uint8_t* texels = texture.data();
-  // Texels are fetched a block at a time, their offsets worked out from the block's first (u, v)
-  // so that the offset arithmetic runs in parallel lanes; the 16-bit wrap is the same as
-  // stepping one by one.
-  constexpr int kBlock = 32;
+  // Texel offsets are worked out a block at a time from the block's first (u, v), so that the
+  // offset arithmetic runs in parallel lanes; the 16-bit wrap is the same as stepping one by one.
+  // The texels go straight to the target; a block that runs past the segment's end goes on at
+  // offset 0.
+  constexpr int kBlock = 16;
   std::array<std::uint16_t, kBlock> offsets;
-  std::array<std::uint8_t, kBlock> block;
   std::uint16_t out_at = at;
   for (int k = 0; k < n; k += kBlock) {
     const int count = std::min(kBlock, static_cast<int>(n) - k);
     for (int j = 0; j < kBlock; ++j) offsets[j] = texel_offset(u, v, du, dv, j);
-    for (int j = 0; j < count; ++j) block[j] = texels[offsets[j]];
-    segment::write(buf, out_at, block.data(), static_cast<std::uint32_t>(count));
+    if (out_at + count <= static_cast<int>(segment::kBytes)) {
+      std::uint8_t* out = buf.data() + out_at;
+      for (int j = 0; j < count; ++j) out[j] = texels[offsets[j]];
+    } else {
+      for (int j = 0; j < count; ++j)
+        buf[static_cast<std::uint16_t>(out_at + j)] = texels[offsets[j]];
+    }
     out_at = static_cast<std::uint16_t>(out_at + kBlock);
     u = static_cast<std::uint16_t>(u + kBlock * du);
     v = static_cast<std::uint16_t>(v + kBlock * dv);

@@ -145,6 +145,23 @@ TEST_F(Triangles, TexturedSpanWrapsIn16Bits) {
   EXPECT_EQ(buf[at(0, 6)], texture[1030]);
 }
 
+TEST_F(Triangles, TexturedSpanLongRowsAndTheSegmentEnd) {
+  // 100 pixels over u 0 ... 50 and v 0 ... 25: steps of 32 and 16 in 10.6, so pixel k reads
+  // column k / 2 of row k / 4, across every block the row is worked in.
+  draw_textured_span(10, 110, 20, 0, 0, 50, 25, texture, buf);
+  EXPECT_EQ(columns(20), range(10, 109));
+  for (int k = 0; k < 100; ++k) ASSERT_EQ(buf[at(10 + k, 20)], texture[at(k / 2, k / 4)]) << k;
+  EXPECT_EQ(written().size(), 100u);
+
+  // A row that starts at offset 65530 goes on at offset 0.
+  buf.fill(0);
+  draw_textured_span(1850, 1870, 199, 0, 0, 20, 0, texture, buf);
+  for (int k = 0; k < 20; ++k) {
+    ASSERT_EQ(buf[static_cast<std::uint16_t>(65530 + k)], texture[k]) << k;
+  }
+  EXPECT_EQ(written().size(), 20u);
+}
+
 TEST_F(Triangles, TexturedTriangleWithMatchingCoordinatesCopiesTheTexture) {
   fill_triangle_textured(0, 0, 16, 0, 0, 16, 0, 0, 16, 0, 0, 16, texture, buf);
   EXPECT_EQ(rows(), range(0, 15));
