@@ -7,6 +7,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-fuzz}
+# The runs below change folder, so a relative build folder is made absolute first.
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 runs=${2:-1000000}
 jobs=${FUZZ_JOBS:-1}
 targets=${FUZZ_TARGETS:-"cel model world"}

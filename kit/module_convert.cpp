@@ -60,8 +60,9 @@ bool decode_pattern(std::span<const std::uint8_t> data, std::size_t instruments,
       error = "its data ends after " + std::to_string(row) + " rows";
       return false;
     }
+    const std::uint8_t mask = r & kMaskBits;
     for (int c = 0; c < kChannels; ++c) {
-      if ((r & (1 << c)) == 0) continue;
+      if ((mask & (1 << c)) == 0) continue;
       std::uint8_t e = 0;
       Cell& cell = out[row][c];
       if (!next(e)) {
