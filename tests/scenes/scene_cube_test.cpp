@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint8_t kTexture = 77;
 
-MusicInfo music(std::uint16_t position, std::uint16_t row) {
-  MusicInfo m;
-  m.position = position;
-  m.row = row;
-  return m;
-}
-
 struct Box {
   int x0 = 320, y0 = 200, x1 = -1, y1 = -1;
   long pixels = 0;

@@ -12,12 +12,6 @@
 namespace glimbor::testing {
 namespace {
 
-MusicInfo music(std::uint16_t position) {
-  MusicInfo m;
-  m.position = position;
-  return m;
-}
-
 std::vector<std::size_t> pixels_of(const Picture& p, std::uint8_t colour) {
   std::vector<std::size_t> at;
   for (std::size_t i = 0; i < p.size(); ++i) {

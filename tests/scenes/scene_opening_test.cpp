@@ -10,13 +10,6 @@
 namespace glimbor::testing {
 namespace {
 
-MusicInfo music(std::uint16_t position, std::uint16_t row) {
-  MusicInfo m;
-  m.position = position;
-  m.row = row;
-  return m;
-}
-
 long flashes(const SceneRig& rig, std::uint8_t colour) {
   return std::count_if(rig.presented.begin(), rig.presented.end(), [&](const PresentedFrame& f) {
     return f.uniform && f.first_pixel == colour;

@@ -57,4 +57,12 @@ class SceneRig {
   int calls_ = 0;
 };
 
+// A music information record at this order position and row.
+inline MusicInfo music(std::uint16_t position, std::uint16_t row = 0) {
+  MusicInfo m;
+  m.position = position;
+  m.row = row;
+  return m;
+}
+
 }  // namespace glimbor::testing

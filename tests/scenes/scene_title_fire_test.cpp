@@ -9,13 +9,6 @@
 namespace glimbor::testing {
 namespace {
 
-MusicInfo music(std::uint16_t position, std::uint16_t row) {
-  MusicInfo m;
-  m.position = position;
-  m.row = row;
-  return m;
-}
-
 struct Dot {
   int x, y;
 };
