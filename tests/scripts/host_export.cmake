@@ -15,16 +15,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT image_size EQUAL 19318)
     message(FATAL_ERROR "the stored image has ${image_size} bytes, not 19318")
   endif()
-  execute_process(COMMAND ${OPENMPT123} --info ${module} RESULT_VARIABLE rc OUTPUT_VARIABLE info
-                  ERROR_VARIABLE info_err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "openmpt123 --info failed (${rc}): ${info}${info_err}")
-  endif()
-  foreach(expected "Channels\\.+: 4\n" "Samples\\.+: 31\n" "Orders\\.+: 18\n")
-    if(NOT info MATCHES "${expected}")
-      message(FATAL_ERROR "openmpt123 --info does not report '${expected}':\n${info}")
-    endif()
-  endforeach()
+  include(${CMAKE_CURRENT_LIST_DIR}/lib/module_info.cmake)
+  check_module_info(${module})
 
   # A file that cannot be written is an error, not a success.
   execute_process(COMMAND ${GLIMBOR} --export-module ${WORK}/no/such/dir/x.mod
