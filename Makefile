@@ -2,29 +2,36 @@
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_WEB ?= build-web
+# The web build's cache: libxmp for WebAssembly and the emscripten build tree.
+WEB_WORK ?= build-web-work
 FUZZ_RUNS ?= 1000000
 FUZZ_JOBS ?= 3
 JOBS ?= $(shell nproc)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: run test deps configure build bench fuzz
+.PHONY: run test deps configure build bench fuzz web web-test-setup
 
 run: build
 	./$(BUILD)/host/glimbor
 
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBOR_BENCH=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBOR_BENCH=ON \
+	  -DGLIMBOR_WEB_PAGE=$(abspath $(BUILD_WEB))
 	cmake --build $(BUILD) -j $(JOBS)
+	$(MAKE) web web-test-setup
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DGLIMBOR_SANITIZE=ON -DGLIMBOR_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Installs what is missing (as root), or names the one command that would.
+# Installs what is missing (as root), or names the one command that would. A package counts as
+# there when an installed package provides it (a Node.js build that carries its own npm).
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | \
-	  grep -q 'install ok installed' || echo $$p; done); \
+	@provided=$$(dpkg-query -W -f='$${db:Status-Abbrev}|$${Package}, $${Provides}\n' 2>/dev/null | \
+	  sed -n 's/^ii *|//p' | sed -E 's/ *\([^)]*\)//g' | tr ',' '\n' | tr -d ' '); \
+	missing=$$(for p in $(PACKAGES); do echo "$$provided" | grep -qxF "$$p" || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
@@ -42,6 +49,22 @@ build: configure
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	for b in $(BUILD)/bench/bench_*; do $$b; done
+
+# The show as a static web page in $(BUILD_WEB): the core and host/web compiled with emscripten,
+# with libxmp built for WebAssembly from Debian's source package (kept in $(WEB_WORK)).
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+web: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) --target fontgen modgen -j $(JOBS)
+	$(EMSCRIPTEN_ENV) JOBS=$(JOBS) host/web/libxmp_wasm.sh $(WEB_WORK)
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_WORK)/cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DGLIMBOR_LIBXMP_WASM=$(abspath $(WEB_WORK))/libxmp -DGLIMBOR_HOST_TOOLS=$(abspath $(BUILD)) \
+	  -DGLIMBOR_WEB_OUTPUT=$(abspath $(BUILD_WEB)) >/dev/null
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_WORK)/cmake -j $(JOBS)
+
+# The page's test drives Debian's Chromium with playwright-core, at the version in the lock file.
+web-test-setup:
+	npm ci --no-audit --no-fund --loglevel=error
 
 # The reader fuzzers (clang 14, ASan + UBSan + libFuzzer): FUZZ_RUNS executions per target.
 fuzz: deps

@@ -1,6 +1,7 @@
 // The line reader and tokenizer over a 3D Studio ASC text export: one line at a time (CR LF
 // ends a line), colon, equals sign and double quote count as blanks, up to 30 tokens of at most
 // 20 characters each, and a keyword search that takes the integer after the keyword.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -100,9 +101,11 @@ ModelReader* open_model_reader(ModelReader* record, const char* name) {
   }
   const long here = std::ftell(reader->file);
   std::fseek(reader->file, 0, SEEK_END);
-  const long end = std::ftell(reader->file);
+  // long is 32 bits on some targets: compare in 64 bits.
+  const std::int64_t end = std::ftell(reader->file);
   std::fseek(reader->file, here, SEEK_SET);
-  reader->file_size = end < 0 ? 0 : static_cast<std::uint32_t>(end > UINT32_MAX ? UINT32_MAX : end);
+  reader->file_size =
+      end < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(end, UINT32_MAX));
   std::rewind(reader->file);
   return reader;
 }

@@ -112,7 +112,11 @@ void clock_wait_until(Machine::State& s, Nanos t) {
     if (clock_now(s) >= t) return;
     Nanos wake = std::min(t, scanout_time(s));
     if (s.interrupts && !s.events.empty()) wake = std::min(wake, first_event_time(s));
-    std::this_thread::sleep_until(s.power_on + std::chrono::nanoseconds(wake));
+    if (s.sleep) {
+      s.sleep(wake);
+    } else {
+      std::this_thread::sleep_until(s.power_on + std::chrono::nanoseconds(wake));
+    }
   }
 }
 

@@ -94,6 +94,10 @@ void Machine::set_display(std::function<void(const Frame&)> display) {
   s_->display = std::move(display);
 }
 
+void Machine::set_sleep(std::function<void(Nanos until)> sleep) {
+  s_->sleep = std::move(sleep);
+}
+
 const std::array<std::uint8_t, 768>& Machine::dac() const {
   return s_->dac.entries();
 }

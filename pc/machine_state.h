@@ -40,6 +40,7 @@ struct Machine::State {
   std::int64_t next_scanout = 0;  // refresh whose retrace start is the next scan-out
   std::uint64_t presented = 0;
   std::function<void(const Frame&)> display;
+  std::function<void(Nanos)> sleep;  // empty: the thread sleeps
 
   // Memory and devices.
   Segment video{};

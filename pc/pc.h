@@ -138,6 +138,10 @@ class Machine final : public kit::Scheduler {
   void key_char(std::uint8_t ch);
   // Called at the start of every vertical retrace with the scanned-out frame.
   void set_display(std::function<void(const Frame&)> display);
+  // How a real-time wait passes the time up to a machine moment; by default the thread sleeps.
+  // A host whose main flow must hand control back to its caller (a browser page) sets its own,
+  // which may return early: the wait then runs what is due and asks again.
+  void set_sleep(std::function<void(Nanos until)> sleep);
 
   const std::array<std::uint8_t, 768>& dac() const;
   std::uint8_t border_colour() const;

@@ -190,6 +190,31 @@ TEST(Clock, RealTimeWaitsSleepUntilTheirMoment) {
   EXPECT_GT(ran_at, 0);
 }
 
+TEST(Clock, RealTimeWaitsPassTheTimeThroughTheHostsSleep) {
+  // A host that hands control back (a browser page) returns from its sleep early, at a display
+  // refresh or a timer of its own: the wait still ends only at its moment, with what fell due.
+  Machine m(TimeKind::real);
+  std::vector<Nanos> asked;
+  m.set_sleep([&](Nanos until) {
+    asked.push_back(until);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  });
+  bool ran = false;
+  m.at(m.now() + 3'000'000, [&] { ran = true; });
+  const std::uint64_t before = m.frames_presented();
+  const Nanos target = m.now() + 40'000'000;
+  m.wait_until(target);
+  EXPECT_GE(m.now(), target);
+  EXPECT_TRUE(ran);
+  EXPECT_GE(m.frames_presented(), before + 2);  // 40 ms hold two or more retraces
+  ASSERT_GT(asked.size(), 10u);
+  for (const Nanos until : asked) EXPECT_LE(until, target);
+  m.set_sleep(nullptr);
+  const std::size_t calls = asked.size();
+  m.delay_ms(2);
+  EXPECT_EQ(asked.size(), calls);  // the thread sleeps again
+}
+
 TEST(Clock, RealTimeStatusReadsReportARetraceTheyOverslept) {
   // Real time on a shared machine: an attempt the scheduler delays past the refresh it is
   // about is not evidence either way, so such attempts are made again.

@@ -1,0 +1,356 @@
+// The page around the show: start screen, canvas, sound, keys, controls and figures. The show
+// itself (glimbor.js and glimbor.wasm) calls in through Module.page (host/web/page_library.js).
+'use strict';
+
+(() => {
+  const kRate = 44100;
+  const kFrameWidth = 320;
+  const kFrameHeight = 200;
+  const kMaxIntegerScale = 8;
+  const kScanEscape = 0x01;
+  const kScanRelease = 0x80;
+  const kVolumeStep = 10;  // percent
+  const kControlsIdleMs = 2500;
+  const kFiguresEveryMs = 250;
+
+  const $ = (id) => document.getElementById(id);
+  const body = document.body;
+  const stage = $('stage');
+  const screen = $('screen');
+  const message = $('message');
+  const figuresBox = $('figures');
+  const setState = (s) => {
+    body.dataset.state = s;
+  };
+
+  // --- Figures: what the stats key shows (and what the page's test reads). ---
+  const figures = {
+    startClick: null,     // performance.now() of the click or key that started the show
+    firstPicture: null,   // ms from it to the first picture drawn
+    scannedOut: 0,        // frames the show has scanned out
+    frameNumber: -1,      // the newest frame drawn
+    showSeconds: 0,       // its show time
+    drawn: 0,             // pictures drawn on the canvas
+    refreshes: 0,         // display refreshes (animation frames) while the show runs
+    position: 0,          // music position and row, as the scenes last read them
+    row: 0,
+    scene: '',
+    status: null,         // the show's exit status once it has ended
+    rates: {scanOut: 0, drawn: 0, refreshes: 0},
+  };
+  window.glimbor = {figures};
+
+  // --- Picture: the 320 x 200 frame, scaled up by a whole number with sharp pixels into the
+  // canvas, which the browser scales to its 4:3 box with linear filtering. ---
+  const frameCanvas = document.createElement('canvas');
+  frameCanvas.width = kFrameWidth;
+  frameCanvas.height = kFrameHeight;
+  const frameContext = frameCanvas.getContext('2d', {alpha: false});
+  const frameImage = frameContext.createImageData(kFrameWidth, kFrameHeight);
+  const screenContext = screen.getContext('2d', {alpha: false});
+
+  function blit() {
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(frameCanvas, 0, 0, screen.width, screen.height);
+  }
+
+  function fitCanvas() {
+    const box = screen.getBoundingClientRect();
+    const pixels = Math.max(box.width, box.height * kFrameWidth / kFrameHeight) *
+                   (window.devicePixelRatio || 1);
+    const scale = Math.min(kMaxIntegerScale, Math.max(1, Math.ceil(pixels / kFrameWidth)));
+    if (screen.width !== kFrameWidth * scale) {
+      screen.width = kFrameWidth * scale;
+      screen.height = kFrameHeight * scale;
+      blit();
+    }
+  }
+  new ResizeObserver(fitCanvas).observe(screen);
+
+  function draw(rgba, frameNumber, showSeconds, scannedOut) {
+    frameImage.data.set(rgba);
+    frameContext.putImageData(frameImage, 0, 0);
+    blit();
+    figures.drawn++;
+    figures.frameNumber = frameNumber;
+    figures.showSeconds = showSeconds;
+    figures.scannedOut = scannedOut;
+    if (figures.firstPicture === null && figures.startClick !== null) {
+      figures.firstPicture = performance.now() - figures.startClick;
+    }
+  }
+
+  // --- The show's waits: it gives control back until a timeout or the next display refresh.
+  // The timer's end is passed on through a message, so that a chain of waits is not held to
+  // the browser's 4 ms minimum for nested timers. ---
+  const wakeChannel = new MessageChannel();
+  let sleeper = null;
+  let waitCount = 0;
+  wakeChannel.port1.onmessage = (e) => resume(e.data, 0);
+  function wait(ms, wakeUp) {
+    const id = ++waitCount;
+    sleeper = {id, wakeUp, timer: setTimeout(() => wakeChannel.port2.postMessage(id), ms)};
+  }
+  function resume(id, code) {
+    if (sleeper === null || sleeper.id !== id) return;
+    const s = sleeper;
+    sleeper = null;
+    clearTimeout(s.timer);
+    s.wakeUp(code);
+  }
+  function animationFrame() {
+    if (body.dataset.state !== 'playing') return;
+    requestAnimationFrame(animationFrame);
+    figures.refreshes++;
+    if (sleeper !== null) resume(sleeper.id, 1);
+  }
+
+  // --- Sound. ---
+  const audio = {
+    context: null,
+    node: null,
+    gain: null,
+    analyser: null,
+    kind: 'none',     // worklet, script or none
+    queue: null,      // the script processor's queue (the worklet keeps its own)
+    written: 0,       // frames handed to the worklet
+    report: {received: 0, queued: 0, time: 0, underruns: 0},
+    volume: 100,
+
+    async prepare() {
+      const context = new AudioContext({sampleRate: kRate, latencyHint: 'interactive'});
+      this.context = context;
+      this.gain = context.createGain();
+      this.analyser = context.createAnalyser();
+      this.gain.connect(this.analyser);
+      this.analyser.connect(context.destination);
+      this.setVolume(this.volume);
+      const resumed = context.resume();
+      try {
+        await context.audioWorklet.addModule('audio_output.js');
+        this.node = new AudioWorkletNode(context, 'glimbor-output',
+                                         {numberOfInputs: 0, outputChannelCount: [2]});
+        this.node.port.onmessage = (e) => {
+          this.report = e.data;
+        };
+        this.kind = 'worklet';
+      } catch (e) {
+        // No worklets (a page served over plain HTTP from another host): the script processor.
+        this.queue = new SampleQueue();
+        this.node = context.createScriptProcessor(2048, 0, 2);
+        this.node.onaudioprocess = (e) => this.queue.read(e.outputBuffer.getChannelData(0),
+                                                          e.outputBuffer.getChannelData(1));
+        this.kind = 'script';
+      }
+      this.node.connect(this.gain);
+      await resumed;
+    },
+    open(rate) {
+      return this.node !== null && this.context.sampleRate === rate;
+    },
+    close() {
+      if (this.node !== null) this.node.disconnect();
+    },
+    queuedFrames() {
+      if (this.kind === 'script') return this.queue.queued;
+      if (this.kind !== 'worklet') return 0;
+      // In flight to the worklet, plus what it held at its report less what it has played since.
+      const r = this.report;
+      const since = Math.max(0, this.context.currentTime - r.time) * kRate;
+      return (this.written - r.received) + Math.max(0, r.queued - since);
+    },
+    outputLatency() {
+      const c = this.context;
+      const own = this.kind === 'script' ? this.node.bufferSize / kRate : 0;
+      return (c.baseLatency || 0) + (c.outputLatency || 0) + own;
+    },
+    write(stereo) {
+      const frames = stereo.length / 2;
+      const left = new Float32Array(frames);
+      const right = new Float32Array(frames);
+      for (let i = 0; i < frames; i++) {
+        left[i] = stereo[2 * i] / 32768;
+        right[i] = stereo[2 * i + 1] / 32768;
+      }
+      if (this.kind === 'script') {
+        this.queue.push(left, right);
+      } else {
+        this.node.port.postMessage({left, right}, [left.buffer, right.buffer]);
+        this.written += frames;
+      }
+    },
+    setVolume(percent) {
+      this.volume = Math.min(100, Math.max(0, percent));
+      if (this.gain !== null) this.gain.gain.value = this.volume / 100;
+      $('volume').value = String(this.volume);
+    },
+    // The root mean square of what is being heard now, 0 to 1.
+    level() {
+      if (this.analyser === null) return 0;
+      const samples = new Float32Array(this.analyser.fftSize);
+      this.analyser.getFloatTimeDomainData(samples);
+      let sum = 0;
+      for (const s of samples) sum += s * s;
+      return Math.sqrt(sum / samples.length);
+    },
+    underruns() {
+      return this.kind === 'script' ? this.queue.underruns : this.report.underruns;
+    },
+  };
+  window.glimbor.audioLevel = () => audio.level();
+
+  // --- Keys for the show. ---
+  const keys = [];
+  function nextKey() {
+    return keys.length > 0 ? keys.shift() : -1;
+  }
+
+  // --- Fullscreen. ---
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // --- Controls and figures. ---
+  let controlsTimer = 0;
+  function showControls() {
+    body.classList.add('controls');
+    clearTimeout(controlsTimer);
+    controlsTimer = setTimeout(() => body.classList.remove('controls'), kControlsIdleMs);
+  }
+  function toggleFigures() {
+    figuresBox.hidden = !figuresBox.hidden;
+  }
+  let lastFigures = {time: performance.now(), scannedOut: 0, drawn: 0, refreshes: 0};
+  function updateFigures() {
+    const now = performance.now();
+    const seconds = (now - lastFigures.time) / 1000;
+    if (seconds > 0) {
+      figures.rates = {
+        scanOut: (figures.scannedOut - lastFigures.scannedOut) / seconds,
+        drawn: (figures.drawn - lastFigures.drawn) / seconds,
+        refreshes: (figures.refreshes - lastFigures.refreshes) / seconds,
+      };
+    }
+    lastFigures = {time: now, scannedOut: figures.scannedOut, drawn: figures.drawn,
+                   refreshes: figures.refreshes};
+    if (figuresBox.hidden) return;
+    const f = figures;
+    const ms = (s) => (s * 1000).toFixed(0) + ' ms';
+    figuresBox.textContent = [
+      `scene        ${f.scene}`,
+      `show time    ${f.showSeconds.toFixed(2)} s, frame ${f.frameNumber}`,
+      `music        position ${f.position}, row ${f.row}`,
+      `frames       ${f.rates.scanOut.toFixed(1)}/s scanned out, ` +
+          `${f.rates.drawn.toFixed(1)}/s drawn, ${f.rates.refreshes.toFixed(1)}/s refreshes`,
+      `first picture ${f.firstPicture === null ? '-' : f.firstPicture.toFixed(0) + ' ms'}`,
+      `sound        ${audio.kind}, queue ${ms(audio.queuedFrames() / kRate)}, ` +
+          `output latency ${ms(audio.context ? audio.outputLatency() : 0)}, ` +
+          `underruns ${audio.underruns()}`,
+    ].join('\n');
+  }
+  setInterval(updateFigures, kFiguresEveryMs);
+
+  // --- Where the show starts: #title_fire (a scene) or #t=100 (a show time in seconds). ---
+  function startFromFragment() {
+    const fragment = decodeURIComponent(location.hash.replace(/^#/, ''));
+    const time = /^t=(\d+(?:\.\d+)?)$/.exec(fragment);
+    if (time) return time[1];
+    return /^[a-z_]+(?::\d+)?$/.test(fragment) ? fragment : '';
+  }
+
+  // --- Start and end. ---
+  let module = null;
+  async function start() {
+    if (body.dataset.state !== 'ready') return;
+    setState('starting');
+    figures.startClick = performance.now();
+    try {
+      await audio.prepare();
+    } catch (e) {
+      audio.kind = 'none';  // the show plays silently
+    }
+    setState('playing');
+    requestAnimationFrame(animationFrame);
+    module.ccall('glimbor_web_run', 'number', ['string'], [startFromFragment()], {async: true})
+        .then(ended, (e) => ended(e && typeof e.status === 'number' ? e.status : 1));
+  }
+  function ended(status) {
+    figures.status = status;
+    setState('ended');
+    message.textContent = status === 0 ? 'The show has ended.' :
+                                         `The show stopped (status ${status}).`;
+    updateFigures();
+  }
+
+  const page = {
+    wait,
+    draw,
+    nextKey,
+    audio,
+    music(position, row) {
+      figures.position = position;
+      figures.row = row;
+    },
+    scene(name, started) {
+      if (started) figures.scene = name;
+    },
+  };
+
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'F11') {
+      e.preventDefault();
+      toggleFullscreen();
+      return;
+    }
+    if (body.dataset.state === 'ready') {
+      if (!e.ctrlKey && !e.metaKey && !e.altKey) {
+        e.preventDefault();
+        start();
+      }
+      return;
+    }
+    if (body.dataset.state !== 'playing') return;
+    switch (e.key) {
+      case 'Escape':
+        if (!e.repeat) keys.push(kScanEscape);
+        break;
+      case 's':
+      case 'S':
+        toggleFigures();
+        break;
+      case '+':
+      case '=':
+        audio.setVolume(audio.volume + kVolumeStep);
+        break;
+      case '-':
+        audio.setVolume(audio.volume - kVolumeStep);
+        break;
+      default:
+        return;
+    }
+    e.preventDefault();
+  });
+  document.addEventListener('keyup', (e) => {
+    if (e.key === 'Escape' && body.dataset.state === 'playing') keys.push(kScanEscape | kScanRelease);
+  });
+  $('start').addEventListener('click', start);
+  stage.addEventListener('dblclick', toggleFullscreen);
+  $('fullscreen').addEventListener('click', toggleFullscreen);
+  $('stats').addEventListener('click', toggleFigures);
+  $('volume').addEventListener('input', (e) => audio.setVolume(Number(e.target.value)));
+  document.addEventListener('mousemove', showControls);
+  $('again').addEventListener('click', () => location.reload());
+
+  setState('loading');
+  createGlimbor({page}).then((m) => {
+    module = m;
+    setState('ready');
+  }, (e) => {
+    setState('error');
+    message.textContent = `The show cannot load here (${e}).`;
+  });
+})();
