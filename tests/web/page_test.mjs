@@ -7,7 +7,7 @@ import {resolve} from 'node:path';
 
 import {chromium} from 'playwright-core';
 
-import {serveFolder} from './static_server.mjs';
+import {serveFolder} from '../../host/web/serve.mjs';
 
 const [folder, executablePath] = process.argv.slice(2);
 if (!folder || !executablePath) {
@@ -33,6 +33,16 @@ function readPicture(page) {
   });
 }
 
+// The loudest output level seen over half a second.
+async function loudest(page) {
+  let level = 0;
+  for (let i = 0; i < 10; i++) {
+    level = Math.max(level, await page.evaluate(() => window.glimbor.audioLevel()));
+    await page.waitForTimeout(50);
+  }
+  return level;
+}
+
 // Shares of the picture's pixels for which test(r, g, b, x, y) holds.
 function share(rgba, test) {
   let n = 0;
@@ -46,8 +56,9 @@ function share(rgba, test) {
 const figures = (page) => page.evaluate(() => ({...window.glimbor.figures}));
 const musicRows = (f) => f.position * kRowsPerPosition + f.row;
 
-async function openPage(browser, base, fragment) {
+async function openPage(browser, base, fragment, setUp = null) {
   const page = await browser.newPage({viewport: {width: 800, height: 600}});
+  if (setUp !== null) await page.addInitScript(setUp);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(base + fragment);
@@ -98,12 +109,9 @@ try {
               `the show's clock moved ${showSeconds.toFixed(2)} s in ${seconds.toFixed(2)} s`);
 
     // The sound is heard: an analyser on the output sees a signal.
-    let loudest = 0;
-    for (let i = 0; i < 10; i++) {
-      loudest = Math.max(loudest, await page.evaluate(() => window.glimbor.audioLevel()));
-      await page.waitForTimeout(50);
-    }
-    assert.ok(loudest > 0.01, `the output is silent (level ${loudest})`);
+    assert.equal(await page.evaluate(() => window.glimbor.audioKind()), 'worklet');
+    const level = await loudest(page);
+    assert.ok(level > 0.01, `the output is silent (level ${level})`);
 
     // Escape held: the show skips the rest and ends on the text screen it restored.
     await page.keyboard.down('Escape');
@@ -119,6 +127,22 @@ try {
               'the text screen shows its grey text');
     assert.deepEqual(errors, []);
     console.log('opening:', JSON.stringify(after));
+    await page.close();
+  }
+
+  // --- Without audio worklets (a page served over plain HTTP from another host), the script
+  // processor plays the music. ---
+  {
+    const {page, errors} = await openPage(browser, url, '', () => {
+      Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', {get: () => undefined});
+    });
+    await startAndWaitForPicture(page);
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.glimbor.audioKind()), 'script');
+    const level = await loudest(page);
+    assert.ok(level > 0.01, `the script processor's output is silent (level ${level})`);
+    assert.ok(musicRows(await figures(page)) > 0, 'the music plays on the script processor');
+    assert.deepEqual(errors, []);
     await page.close();
   }
 } catch (e) {

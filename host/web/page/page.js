@@ -36,7 +36,8 @@
     row: 0,
     scene: '',
     status: null,         // the show's exit status once it has ended
-    rates: {scanOut: 0, drawn: 0, refreshes: 0},
+    busyMs: 0,            // time the show has held the main thread
+    rates: {scanOut: 0, drawn: 0, refreshes: 0, busy: 0},
   };
   window.glimbor = {figures};
 
@@ -87,7 +88,10 @@
   let sleeper = null;
   let waitCount = 0;
   wakeChannel.port1.onmessage = (e) => resume(e.data, 0);
+  let resumedAt = null;
   function wait(ms, wakeUp) {
+    if (resumedAt !== null) figures.busyMs += performance.now() - resumedAt;
+    resumedAt = null;
     const id = ++waitCount;
     sleeper = {id, wakeUp, timer: setTimeout(() => wakeChannel.port2.postMessage(id), ms)};
   }
@@ -96,6 +100,7 @@
     const s = sleeper;
     sleeper = null;
     clearTimeout(s.timer);
+    resumedAt = performance.now();
     s.wakeUp(code);
   }
   function animationFrame() {
@@ -198,6 +203,7 @@
     },
   };
   window.glimbor.audioLevel = () => audio.level();
+  window.glimbor.audioKind = () => audio.kind;
 
   // --- Keys for the show. ---
   const keys = [];
@@ -224,7 +230,7 @@
   function toggleFigures() {
     figuresBox.hidden = !figuresBox.hidden;
   }
-  let lastFigures = {time: performance.now(), scannedOut: 0, drawn: 0, refreshes: 0};
+  let lastFigures = {time: performance.now(), scannedOut: 0, drawn: 0, refreshes: 0, busyMs: 0};
   function updateFigures() {
     const now = performance.now();
     const seconds = (now - lastFigures.time) / 1000;
@@ -233,10 +239,11 @@
         scanOut: (figures.scannedOut - lastFigures.scannedOut) / seconds,
         drawn: (figures.drawn - lastFigures.drawn) / seconds,
         refreshes: (figures.refreshes - lastFigures.refreshes) / seconds,
+        busy: (figures.busyMs - lastFigures.busyMs) / 1000 / seconds,
       };
     }
     lastFigures = {time: now, scannedOut: figures.scannedOut, drawn: figures.drawn,
-                   refreshes: figures.refreshes};
+                   refreshes: figures.refreshes, busyMs: figures.busyMs};
     if (figuresBox.hidden) return;
     const f = figures;
     const ms = (s) => (s * 1000).toFixed(0) + ' ms';
@@ -246,6 +253,8 @@
       `music        position ${f.position}, row ${f.row}`,
       `frames       ${f.rates.scanOut.toFixed(1)}/s scanned out, ` +
           `${f.rates.drawn.toFixed(1)}/s drawn, ${f.rates.refreshes.toFixed(1)}/s refreshes`,
+      `late frames  ${Math.max(0, f.frameNumber + 1 - f.scannedOut)} (not scanned out)`,
+      `main thread  ${(f.rates.busy * 100).toFixed(1)} % held by the show`,
       `first picture ${f.firstPicture === null ? '-' : f.firstPicture.toFixed(0) + ' ms'}`,
       `sound        ${audio.kind}, queue ${ms(audio.queuedFrames() / kRate)}, ` +
           `output latency ${ms(audio.context ? audio.outputLatency() : 0)}, ` +

@@ -1,7 +1,10 @@
-// A static file server for one folder, on 127.0.0.1 only (port 0: any free port).
+// A static file server for one folder, on 127.0.0.1 only: the page's test uses it, and
+//   node host/web/serve.mjs [FOLDER] [PORT]     (default: build-web, 8000)
+// serves the built page for a look in a browser.
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
-import {extname, join, normalize, sep} from 'node:path';
+import {extname, join, normalize, resolve, sep} from 'node:path';
+import {fileURLToPath} from 'node:url';
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -11,6 +14,7 @@ const kTypes = {
   '.png': 'image/png',
 };
 
+// Serves root (an absolute path) on port (0: any free port); resolves to {server, url}.
 export async function serveFolder(root, port = 0) {
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -29,4 +33,10 @@ export async function serveFolder(root, port = 0) {
   });
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   return {server, url: `http://127.0.0.1:${server.address().port}/`};
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const [folder = 'build-web', port = '8000'] = process.argv.slice(2);
+  const {url} = await serveFolder(resolve(folder), Number(port));
+  console.log(`glimbor: serving ${folder} at ${url} (Ctrl+C ends)`);
 }
