@@ -1,6 +1,6 @@
 // The page's picture: each scanned-out frame as the monitor shows it, drawn at the display's
 // refreshes (the newest frame scanned out since the previous refresh).
-#include "host/host.h"
+#include "host/common/frame_rgb.h"
 #include "host/web/web.h"
 
 namespace glimbor::web {

@@ -2,7 +2,9 @@
 // browser, and the display's refreshes that end a wait draw the picture.
 #include <cmath>
 
-#include "host/host.h"
+#include "hal/hal.h"
+#include "host/common/audio_rate.h"
+#include "host/common/escape_control.h"
 #include "host/web/web.h"
 #include "show/show.h"
 
