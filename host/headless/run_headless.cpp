@@ -2,9 +2,11 @@
 // of the scenes.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "hal/hal.h"
 #include "host/common/audio_rate.h"
@@ -52,8 +54,11 @@ void fill_totals(Run& run) {
 
 // Prints the table and finishes the outputs; false if any of them failed.
 bool finish_run(Run& run, bool stopped_early) {
-  std::fputs(summary_table(run.summary).c_str(), run.table);
-  bool ok = std::fflush(run.table) == 0;
+  bool ok =
+      std::fputs(summary_table(run.summary).c_str(), run.table) >= 0 && std::fflush(run.table) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "glimbor: cannot write the summary table: %s\n", std::strerror(errno));
+  }
   for (const std::string& failure : run.outputs.finish(run.summary, stopped_early)) {
     std::fprintf(stderr, "glimbor: %s\n", failure.c_str());
     ok = false;

@@ -4,7 +4,7 @@
 # MODE hangup:     SIGHUP in the middle of a run ends it through the show's own shutdown: status
 #                  0, the WAV's header sizes filled in, the summary written.
 # MODE full_disk:  with every file limited to 1 KiB, each output that fails is named with its
-#                  reason and removed; the one that fits is written.
+#                  reason and removed; the one that fits is written; a module export likewise.
 # MODE before:     an output that cannot be opened stops the run before the show starts.
 # MODE stdout:     "-" writes an output to standard output; the table then goes to standard
 #                  error; a full standard output fails the run with the reason.
@@ -60,6 +60,11 @@ full_disk)
   [ "$(ls -A)" = "$(printf 'err.txt\nf\nout.txt\ns.json')" ] || fail "left behind: $(ls -A)"
   [ "$(ls -A f)" = frame_000000.png ] || fail "pictures left: $(ls -A f)"
   grep -q '"frames": 142' s.json || fail "summary: $(cat s.json)"
+  (trap '' XFSZ; ulimit -f 1; exec "$glimbor" --export-module m.mod) 2> err.txt &&
+    fail "--export-module on a full disk reported success"
+  grep -qF "glimbor: cannot write m.mod: File too large" err.txt || fail "message: $(cat err.txt)"
+  [ -e m.mod ] && fail "a partial m.mod is left"
+  [ "$(ls -A)" = "$(printf 'err.txt\nf\nout.txt\ns.json')" ] || fail "left behind: $(ls -A)"
   ;;
 before)
   "$glimbor" --headless --wav a.wav --json missing/s.json > out.txt 2> err.txt
