@@ -244,19 +244,21 @@ TEST(OutputDevice, KeepsTheMusicGoingWhileTheOutputStopsPulling) {
   ::testing::internal::CaptureStderr();
   kit.clock.run_until(150 * kMs);  // shorter than a stall: the device's pace still holds
   EXPECT_EQ(rows_from_start(kit.info()), 8);
-  kit.clock.run_until(5 * kSec + 150 * kMs);  // 0.99 s heard, then 5 s on the clock
+  // 0.99 s heard, then the clock: mid-row times, so that the real time the test itself takes
+  // (the pulls' own estimate goes on by it) cannot move the row.
+  kit.clock.run_until(5100 * kMs);  // 5.94 s heard: row 49
   EXPECT_EQ(rows_from_start(kit.info()), 49);
-  kit.clock.run_until(10 * kSec + 150 * kMs);
+  kit.clock.run_until(10140 * kMs);  // 10.98 s: row 91
   EXPECT_EQ(rows_from_start(kit.info()), 91);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Music kit: the sound output stopped taking audio; the music goes on by the clock\n");
-  // The device resumes where the music has got to (10.99 s) and sets the pace again: two seconds
-  // of pulls within a moment of the clock.
+  // The device resumes where the music has got to and sets the pace again: two seconds of
+  // pulls within a moment of the clock.
   out.pull(buffer);
   EXPECT_EQ(rows_from_start(kit.info()), 91);
   for (int i = 0; i < 200; ++i) out.pull(buffer);
-  kit.clock.run_until(10 * kSec + 160 * kMs);
-  EXPECT_EQ(rows_from_start(kit.info()), 108);
+  kit.clock.run_until(10150 * kMs);
+  EXPECT_EQ(rows_from_start(kit.info()), 108);  // 12.98 s
 }
 
 // An output whose own thread pulls audio as fast as it can, as a host's audio thread does.
