@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,9 @@ void finish_at_exit() {
 
 int run_headless(const Options& options) {
   install_stop_signals();
+  // A reader that goes away (`| head`) fails the writes to standard output, which are then told
+  // like any other failed output, instead of killing the run before its files are finished.
+  std::signal(SIGPIPE, SIG_IGN);
   // std::exit leaves this frame standing: finish_at_exit can still reach the run.
   Run run;
   std::vector<std::string> errors;

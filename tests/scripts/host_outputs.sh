@@ -7,7 +7,8 @@
 #                  reason and removed; the one that fits is written; a module export likewise.
 # MODE before:     an output that cannot be opened stops the run before the show starts.
 # MODE stdout:     "-" writes an output to standard output; the table then goes to standard
-#                  error; a full standard output fails the run with the reason.
+#                  error; a full standard output, or one whose reader went away, fails the run
+#                  with the reason.
 # MODE fade:       a capture ended early fades out over its last 10 ms, and only there.
 set -u
 mode=$1 glimbor=$2 work=$3
@@ -90,6 +91,14 @@ stdout)
   [ "$status" = 1 ] || fail "status $status writing to a full standard output"
   grep -qF -- "--hashes: cannot write standard output: No space left on device" err.txt ||
     fail "message: $(cat err.txt)"
+  # A reader that stops early: the run goes on, finishes its files and tells the broken pipe.
+  "$glimbor" --headless --max-seconds 100 --hashes - --wav b.wav 2> err.txt | head -n 1 > /dev/null
+  status=${PIPESTATUS[0]}
+  [ "$status" = 1 ] || fail "status $status after the reader went away"
+  grep -qF -- "--hashes: cannot write standard output: Broken pipe" err.txt ||
+    fail "message: $(cat err.txt)"
+  check_wav_sizes b.wav
+  ls -A | grep -q '\.tmp$' && fail "temporary files left: $(ls -A)"
   ;;
 fade)
   "$glimbor" --headless --max-seconds 10 --wav early.wav > /dev/null || fail "early.wav"
