@@ -41,6 +41,8 @@ struct Run {
   Summary summary;
   pc::Machine* machine = nullptr;
   std::FILE* table = stdout;  // where the summary table goes
+  bool progress = false;      // a progress line is on standard error
+  bool in_scene = false;      // the last summary row has no end yet
   std::chrono::steady_clock::time_point wall_start;
 };
 Run* active_run = nullptr;
@@ -67,12 +69,14 @@ bool finish_run(Run& run, bool stopped_early) {
   return ok;
 }
 
-// The process ends inside the show: the scene under way has no end row, the capture fades out.
+// The process ends inside the show: the summary keeps the scenes that ended (the one under way
+// has no end point), the capture fades out.
 void finish_at_exit() {
   if (active_run == nullptr) return;
   Run& run = *active_run;
   active_run = nullptr;
-  std::fprintf(stderr, "\r\033[K");
+  if (run.progress) std::fputs("\r\033[K", stderr);
+  if (run.in_scene) run.summary.scenes.pop_back();
   fill_totals(run);
   finish_run(run, true);
   std::string names;
@@ -111,7 +115,7 @@ int run_headless(const Options& options) {
   setup.rate = kAudioRate;
   kit::configure(setup);
 
-  const bool progress = isatty(STDERR_FILENO) != 0;
+  run.progress = isatty(STDERR_FILENO) != 0;
   const double expected_seconds = expected_show_seconds(options);
   run.wall_start = std::chrono::steady_clock::now();
   pc::Nanos scene_start = 0;
@@ -122,10 +126,12 @@ int run_headless(const Options& options) {
       row.first_frame = machine.frames_presented();
       row.start = music_now();
       run.summary.scenes.push_back(row);
+      run.in_scene = true;
       scene_start = machine.now();
       return;
     }
     if (run.summary.scenes.empty()) return;
+    run.in_scene = false;
     SceneRow& row = run.summary.scenes.back();
     const std::uint64_t presented = machine.frames_presented();
     row.last_frame = presented > row.first_frame ? presented - 1 : row.first_frame;
@@ -138,7 +144,7 @@ int run_headless(const Options& options) {
   machine.set_display([&](const pc::Frame& frame) {
     escape.at_frame(frame);
     run.outputs.frame(frame);
-    if (progress && frame.number % kProgressEveryFrames == 0) {
+    if (run.progress && frame.number % kProgressEveryFrames == 0) {
       std::fputs(progress_line(static_cast<double>(frame.time) / kNanosPerSecond, expected_seconds,
                                seconds_since(run.wall_start))
                      .c_str(),
@@ -155,7 +161,7 @@ int run_headless(const Options& options) {
   fill_totals(run);
   machine.set_display(nullptr);
   set_scene_observer(nullptr);
-  if (progress) std::fprintf(stderr, "\r\033[K");
+  if (run.progress) std::fputs("\r\033[K", stderr);
   install_machine(nullptr);
   run.machine = nullptr;
 
