@@ -10,6 +10,8 @@
 #                  error; a full standard output, or one whose reader went away, fails the run
 #                  with the reason.
 # MODE fade:       a capture ended early fades out over its last 10 ms, and only there.
+# MODE progress:   with standard error on a terminal the progress line goes there, by show time
+#                  with the time left; standard output keeps the table alone.
 set -u
 mode=$1 glimbor=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
@@ -113,6 +115,15 @@ fade)
     fail "audio before the fade changed"
   cmp -s -n $((size - 44)) <(tail -c +45 early.wav) <(tail -c +45 later.wav) &&
     fail "the last 10 ms are not faded"
+  ;;
+progress)
+  # script(1) gives the run a terminal; its standard output goes to a file.
+  script -qec "'$glimbor' --headless --max-seconds 20 > table.txt" terminal.txt > /dev/null ||
+    fail "status $?"
+  grep -qE '\[#+\.*\] +[0-9.]+ / 20\.0 s of show, .* left' terminal.txt ||
+    fail "no progress line on the terminal: $(cat -v terminal.txt)"
+  grep -q "of show" table.txt && fail "progress on standard output"
+  grep -q "^frames 1403," table.txt || fail "table: $(cat table.txt)"
   ;;
 *)
   fail "unknown mode $mode"
