@@ -212,11 +212,15 @@
   }
 
   // --- Fullscreen. ---
+  // In full screen the page asks for Escape itself (where the browser lets it), so that a tap
+  // reaches the show; holding Escape still leaves full screen.
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+      stage.requestFullscreen()
+          .then(() => navigator.keyboard && navigator.keyboard.lock(['Escape']))
+          .catch(() => {});
     }
   }
 
