@@ -50,6 +50,11 @@ kit::Nanos SdlAudioOutput::latency() const {
   return latency_;
 }
 
+// SDL pauses under the device's lock: once this returns, the callback is not running.
+void SdlAudioOutput::set_paused(bool paused) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void SdlAudioOutput::callback(void* self, std::uint8_t* stream, int bytes) {
   auto* output = static_cast<SdlAudioOutput*>(self);
   output->pull_(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream),

@@ -15,6 +15,7 @@ class SdlAudioOutput final : public kit::AudioOutput {
   bool open(int rate, std::function<void(std::span<std::int16_t> stereo)> pull) override;
   void close() override;
   kit::Nanos latency() const override;
+  void set_paused(bool paused) override;
 
  private:
   static void callback(void* self, std::uint8_t* stream, int bytes);
