@@ -335,6 +335,11 @@ void pause(bool paused) {
 
 }  // namespace detail
 
+std::uint64_t capture_frames_at(Nanos t) {
+  const detail::Kit& k = detail::kit();
+  return detail::frames_until(t - k.capture.start, k.setup.rate);
+}
+
 DeviceKind hand_over_to_output() {
   return detail::hand_over();
 }

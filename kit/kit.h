@@ -71,6 +71,10 @@ struct Setup {
 void configure(const Setup& setup);
 DeviceKind active_device();  // after music_init: the device in use
 
+// Capture: how many frames have arrived once the clock has reached t, for cutting the audio
+// at a moment of the show.
+std::uint64_t capture_frames_at(Nanos t);
+
 // A seek's switch to real time (the clock goes on from the time reached): the playing module
 // goes on from the capture device on the output device, from the tick under way, heard from the
 // same music position; when no sound device answers, on the silent device. Returns the device

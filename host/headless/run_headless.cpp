@@ -2,7 +2,9 @@
 // of the scenes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,12 +28,6 @@ constexpr double kNanosPerSecond = 1e9;
 constexpr int kSceneCalls = 7;
 constexpr std::uint64_t kProgressEveryFrames = 64;
 constexpr int kProgressWidth = 28;
-
-MusicPoint music_now() {
-  MusicInfo* info = nullptr;
-  music_get_information(&info);
-  return info != nullptr ? MusicPoint{info->position, info->row} : MusicPoint{};
-}
 
 // Captures that write files; the first failure is kept and ends the run with status 1.
 struct Captures {
@@ -95,45 +91,86 @@ int run_headless(const Options& options) {
 
   pc::Machine machine(pc::TimeKind::virtual_);
   install_machine(&machine);
+
+  // The captures run from --start to --until; the audio is cut at the same moments, counted in
+  // frames since the kit started.
+  bool capturing = !options.start;
+  bool captures_ended = false;
+  std::uint64_t audio_delivered = 0;
+  std::optional<std::uint64_t> audio_first;
+  if (capturing) audio_first = 0;
+  std::uint64_t audio_end = UINT64_MAX;
+
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = options.no_sound ? kit::DeviceKind::silent : kit::DeviceKind::capture;
   if (captures.wav.is_open()) {
-    setup.capture = [&captures](std::span<const std::int16_t> stereo) {
-      captures.wav.write(stereo);
+    setup.capture = [&](std::span<const std::int16_t> stereo) {
+      const std::uint64_t first = audio_delivered;
+      audio_delivered += stereo.size() / 2;
+      if (!audio_first) return;
+      const std::uint64_t from = std::max(first, *audio_first);
+      const std::uint64_t to = std::min(audio_delivered, audio_end);
+      if (from < to) captures.wav.write(stereo.subspan(2 * (from - first), 2 * (to - from)));
     };
   }
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
+  setup.volume = options.volume;
+  setup.separation = options.separation.value_or(kStoredSeparation);
   kit::configure(setup);
 
   const bool progress = isatty(STDERR_FILENO) != 0;
   const auto wall_start = std::chrono::steady_clock::now();
   Summary summary;
+  std::size_t first_row = 0;  // the scene under way at --start
+  auto start_captures = [&] {
+    capturing = true;
+    audio_first = kit::capture_frames_at(machine.now());
+    first_row = summary.scenes.empty() ? 0 : summary.scenes.size() - 1;
+  };
+  auto end_captures = [&] {
+    captures_ended = true;
+    audio_end = kit::capture_frames_at(machine.now());
+  };
+
+  EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
+                       options.escape_at, hold_time(options.max_seconds, options.until));
+  if (options.until && options.until->step == 0) {
+    escape.hold();
+    captures_ended = true;
+  }
   pc::Nanos scene_start = 0;
+  std::optional<std::size_t> step;
   set_scene_observer([&](const char* name, bool started) {
     if (started) {
-      SceneRow row;
-      row.name = name;
-      row.first_frame = machine.frames_presented();
-      row.start = music_now();
-      summary.scenes.push_back(row);
+      summary.scenes.push_back(
+          begin_scene_row(name, machine.frames_presented(), music_point_now()));
       scene_start = machine.now();
+      step = step_started(name, step);
+      if (!capturing && step && starts_step(*options.start, *step)) start_captures();
       return;
     }
     if (summary.scenes.empty()) return;
-    SceneRow& row = summary.scenes.back();
-    const std::uint64_t presented = machine.frames_presented();
-    row.last_frame = presented > row.first_frame ? presented - 1 : row.first_frame;
-    row.end = music_now();
-    row.seconds = static_cast<double>(machine.now() - scene_start) / kNanosPerSecond;
+    end_scene_row(summary.scenes.back(), machine.frames_presented(), music_point_now(),
+                  static_cast<double>(machine.now() - scene_start) / kNanosPerSecond);
+    if (options.until && step && follows_step(*options.until, *step)) {
+      end_captures();
+      escape.hold();
+    }
   });
 
-  EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
-                       options.escape_at, options.max_seconds);
   FrameRgb rgb{};
   machine.set_display([&](const pc::Frame& frame) {
     escape.at_frame(frame);
+    if (!capturing && reached_at_frame(*options.start, frame)) start_captures();
+    if (capturing && !captures_ended && options.until && reached_at_frame(*options.until, frame)) {
+      end_captures();
+    }
+    if (progress && frame.number % kProgressEveryFrames == 0) {
+      show_progress(summary, machine, wall_start);
+    }
+    if (!capturing || captures_ended) return;
     if (captures.hashes != nullptr &&
         std::fputs(hash_line(frame.number, frame_hash(frame)).c_str(), captures.hashes) < 0) {
       captures.fail("cannot write " + options.hashes_file);
@@ -150,9 +187,6 @@ int run_headless(const Options& options) {
         captures.fail(error);
       }
     }
-    if (progress && frame.number % kProgressEveryFrames == 0) {
-      show_progress(summary, machine, wall_start);
-    }
   });
 
   const int status = run_show();
@@ -162,6 +196,12 @@ int run_headless(const Options& options) {
   set_scene_observer(nullptr);
   if (progress) std::fprintf(stderr, "\r\033[K");
 
+  if (!capturing) {
+    summary.scenes.clear();  // --start lies beyond the end of the show
+  } else {
+    summary.scenes.erase(summary.scenes.begin(),
+                         summary.scenes.begin() + static_cast<std::ptrdiff_t>(first_row));
+  }
   summary.frames = machine.frames_presented();
   summary.show_seconds = static_cast<double>(machine.now()) / kNanosPerSecond;
   summary.wall_seconds = std::chrono::duration<double>(wall_end - wall_start).count();
@@ -175,12 +215,8 @@ int run_headless(const Options& options) {
   if (!captures.wav.close(wav_error)) captures.fail(options.wav_file + ": " + wav_error);
 
   std::fputs(summary_table(summary).c_str(), stdout);
-  if (!options.json_file.empty()) {
-    std::FILE* json = std::fopen(options.json_file.c_str(), "w");
-    const std::string text = summary_json(summary);
-    if (json == nullptr || std::fputs(text.c_str(), json) < 0 || std::fclose(json) != 0) {
-      captures.fail("cannot write " + options.json_file);
-    }
+  if (!options.json_file.empty() && !write_summary_json(options.json_file, summary)) {
+    captures.fail("cannot write " + options.json_file);
   }
   if (!captures.error.empty()) {
     std::fprintf(stderr, "glimbor: %s\n", captures.error.c_str());

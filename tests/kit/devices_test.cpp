@@ -68,6 +68,7 @@ TEST(CaptureDevice, DeliversExactlyTheFramesOfTheTimePassed) {
     kit.clock.run_until(t);
     kit.info();
     EXPECT_EQ(kit.captured.size() / 2, static_cast<std::size_t>(t * 44100 / kSec)) << t;
+    EXPECT_EQ(kit::capture_frames_at(t), kit.captured.size() / 2) << t;
   }
 }
 
