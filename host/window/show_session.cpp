@@ -335,7 +335,10 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
 
   machine.set_display([&](const pc::Frame& frame) {
     if (!live) {
-      if (!start || !reached_at_frame(*start, frame)) return;  // unseen
+      if (!start || !reached_at_frame(*start, frame)) {
+        escape.at_frame(frame);  // unseen, but the limits hold as in a headless run
+        return;
+      }
       go_live();
       open_row(frame.number);
     }

@@ -8,6 +8,7 @@
 # MODE tap:     a tap of Escape in the opening ends the opening; the cube plays on.
 # MODE seek:    --start title_fire shows the title fire first.
 # MODE pause:   Space stops picture and music and goes on again.
+# MODE keys:    Page Up, N and Home move through the show as the summary shows.
 # MODE prompt:  the DOS prompt before and after the show.
 # MODE no_sound: with no sound device, one line says so and the show plays silently.
 set -u
@@ -186,6 +187,28 @@ pause)
   echo "ok: Space goes on"
   "$probe" close "$wid"
   expect_clean_exit "closing the window"
+  ;;
+keys)
+  start_with_sound --no-prompt --start credits --json keys.json
+  for _ in $(seq 1 200); do
+    read -r red green blue hash < <("$probe" colours "$wid")
+    [ "${red:-0}${green:-0}${blue:-0}" != 000 ] && break
+    sleep 0.05
+  done
+  focus
+  xdotool key Prior  # within the credits' first second: back to the cube
+  sleep 3
+  xdotool key minus plus Prior  # more than a second into the cube: its start again
+  sleep 1.5
+  xdotool key n  # the next scene
+  sleep 1
+  xdotool key Home  # the show from its start
+  sleep 1
+  "$probe" close "$wid"
+  expect_clean_exit "closing the window"
+  names=$(json_names keys.json)
+  [ "$names" = "credits cube cube credits opening " ] || fail "the keys played: $names"
+  echo "ok: Page Up, N and Home played $names"
   ;;
 prompt)
   start --start circle_transition:2
