@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/common/atomic_output.h"
 #include "host/common/show_point.h"
 
 namespace glimbor::host {
@@ -21,7 +22,7 @@ struct Options {
   Scaler scaler = Scaler::automatic;
   std::string frames_dir;   // headless: write presented frames as PNG here
   std::uint32_t every = 1;  // ... every N-th frame
-  std::string hashes_file;
+  std::string hashes_file;  // these three: kStandardOutput for standard output
   std::string wav_file;
   std::string json_file;
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
@@ -42,6 +43,10 @@ struct Options {
 // Headless captures keep the stored panning (100) unless asked.
 inline constexpr int kWindowSeparation = 60;
 inline constexpr int kStoredSeparation = 100;
+
+// Whether --hashes, --wav or --json is kStandardOutput; the summary table then goes to
+// standard error.
+bool writes_to_standard_output(const Options& options);
 
 // Exit status for a bad command line.
 inline constexpr int kExitUsage = 2;

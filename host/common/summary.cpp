@@ -69,13 +69,6 @@ std::string summary_table(const Summary& summary) {
   return out;
 }
 
-bool write_summary_json(const std::string& path, const Summary& summary) {
-  std::FILE* json = std::fopen(path.c_str(), "w");
-  if (json == nullptr) return false;
-  const bool written = std::fputs(summary_json(summary).c_str(), json) >= 0;
-  return std::fclose(json) == 0 && written;
-}
-
 MusicPoint music_point_now() {
   MusicInfo* info = nullptr;
   music_get_information(&info);

@@ -31,8 +31,6 @@ struct Summary {
 
 std::string summary_json(const Summary& summary);
 std::string summary_table(const Summary& summary);
-// Writes summary_json to path; false if the file cannot be written.
-bool write_summary_json(const std::string& path, const Summary& summary);
 
 // The music position and row heard now. It refreshes the kit's information record, which a
 // scene may hold across its frame: call it between scenes (the scene observer) or in the window.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hal/hal.h"
+#include "host/common/atomic_output.h"
 #include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
 #include "host/common/summary.h"
@@ -374,6 +375,12 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
 }
 
 int Session::play() {
+  AtomicOutput json;
+  std::string error;
+  if (!options_.json_file.empty() && !json.open(options_.json_file, error)) {
+    std::fprintf(stderr, "glimbor: %s\n", error.c_str());
+    return 1;
+  }
   const pc::Nanos wall_start = wall_now();
   std::optional<ShowPoint> start = options_.start;
   for (bool first = true;; first = false) {
@@ -391,8 +398,9 @@ int Session::play() {
   summary_.show_seconds = static_cast<double>(shown_time_) / kNanosPerSecond;
   summary_.wall_seconds = static_cast<double>(wall_now() - wall_start) / kNanosPerSecond;
   summary_.speed = summary_.wall_seconds > 0 ? summary_.show_seconds / summary_.wall_seconds : 0;
-  if (!options_.json_file.empty() && !write_summary_json(options_.json_file, summary_)) {
-    std::fprintf(stderr, "glimbor: cannot write %s\n", options_.json_file.c_str());
+  if (json.is_open() && !(json.write(summary_json(summary_)) && json.commit(error))) {
+    std::fprintf(stderr, "glimbor: %s\n",
+                 error.empty() ? "cannot write the summary" : error.c_str());
     return 1;
   }
   return 0;
