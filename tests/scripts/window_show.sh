@@ -187,6 +187,7 @@ pause)
   echo "ok: Space goes on"
   "$probe" close "$wid"
   expect_clean_exit "closing the window"
+  if [ -s err.txt ]; then fail "standard error: $(cat err.txt)"; fi
   ;;
 keys)
   start_with_sound --no-prompt --start credits --json keys.json
@@ -208,6 +209,7 @@ keys)
   expect_clean_exit "closing the window"
   names=$(json_names keys.json)
   [ "$names" = "credits cube cube credits opening " ] || fail "the keys played: $names"
+  if [ -s err.txt ]; then fail "standard error: $(cat err.txt)"; fi
   echo "ok: Page Up, N and Home played $names"
   ;;
 prompt)
