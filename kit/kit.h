@@ -78,7 +78,9 @@ std::uint64_t capture_frames_at(Nanos t);
 // A seek's switch to real time (the clock goes on from the time reached): the playing module
 // goes on from the capture device on the output device, from the tick under way, heard from the
 // same music position; when no sound device answers, on the silent device. Returns the device
-// in use after it. Only from the capture device; otherwise nothing changes.
+// in use after it. Only from the capture device; otherwise nothing changes. The player goes on
+// exactly as it would have played on the output when the capture mixed at the output's rate,
+// which a capture sink (even one that drops the audio) asks for.
 DeviceKind hand_over_to_output();
 // The output device's sound stops and goes on with the clock's pause, and the row it reports
 // stands still meanwhile. No effect on the other devices.

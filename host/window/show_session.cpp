@@ -193,6 +193,8 @@ void Session::pause(pc::Machine& machine, const EventHandler& handle) {
       } else if (e.type == SDL_QUIT || a != Action::none || (key && is_escape(e))) {
         resume = true;
         after.push_back(e);
+      } else if (e.type == SDL_KEYUP && is_escape(e)) {
+        after.push_back(e);  // a press from before the pause ends
       }
     });
   }
