@@ -202,6 +202,7 @@ int run_headless(const Options& options) {
   machine.set_display(nullptr);
   set_scene_observer(nullptr);
   if (run.progress) std::fputs("\r\033[K", stderr);
+  if (!capturing) std::fprintf(stderr, "glimbor: the show ended before it reached --start\n");
   install_machine(nullptr);
   run.machine = nullptr;
 
