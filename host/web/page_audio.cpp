@@ -25,6 +25,13 @@ void PageAudioOutput::close() {
   if (!pull_) return;
   glimbor_audio_close();
   pull_ = nullptr;
+  paused_ = false;
+}
+
+void PageAudioOutput::set_paused(bool paused) {
+  if (!pull_ || paused == paused_) return;
+  paused_ = paused;
+  glimbor_audio_pause(paused ? 1 : 0);
 }
 
 kit::Nanos PageAudioOutput::latency() const {
@@ -32,7 +39,7 @@ kit::Nanos PageAudioOutput::latency() const {
 }
 
 void PageAudioOutput::top_up() {
-  if (!pull_) return;
+  if (!pull_ || paused_) return;
   const double queued = glimbor_audio_queued_frames();
   const int wanted = static_cast<int>(std::lround(kQueueSeconds * rate_ - queued));
   if (wanted <= 0) return;

@@ -10,14 +10,32 @@ mergeInto(LibraryManager.library, {
     Module['page'].draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), frameNumber, showSeconds,
                         scannedOut);
   },
-  glimbor_page_next_key: function() {
-    return Module['page'].nextKey();
+  glimbor_page_next_event: function() {
+    return Module['page'].nextEvent();
+  },
+  glimbor_page_event_value: function() {
+    return Module['page'].event.value;
+  },
+  glimbor_page_event_text: function(text, size) {
+    stringToUTF8(Module['page'].event.text, text, size);
   },
   glimbor_page_music: function(position, row) {
     Module['page'].music(position, row);
   },
-  glimbor_page_scene: function(name, started) {
-    Module['page'].scene(UTF8ToString(name), started !== 0);
+  glimbor_page_scene: function(name, step) {
+    Module['page'].scene(UTF8ToString(name), step);
+  },
+  glimbor_page_paused: function(paused) {
+    Module['page'].paused(paused !== 0);
+  },
+  glimbor_page_silent: function() {
+    Module['page'].silent();
+  },
+  glimbor_page_seeking: function(showSeconds) {
+    Module['page'].seeking(showSeconds);
+  },
+  glimbor_audio_pause: function(paused) {
+    Module['page'].audio.pause(paused !== 0);
   },
   glimbor_audio_open: function(rate) {
     return Module['page'].audio.open(rate) ? 1 : 0;

@@ -1,66 +1,256 @@
 // The show on the page, in real time with its sound: the clock's waits hand control to the
-// browser, and the display's refreshes that end a wait draw the picture.
-#include <cmath>
+// browser, and the display's refreshes that end a wait draw the picture. A seek runs the show
+// again, unseen in virtual time up to its point, then on in real time, as the window does.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
 
 #include "hal/hal.h"
 #include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
+#include "host/common/show_action.h"
+#include "host/common/show_point.h"
 #include "host/web/web.h"
 #include "show/show.h"
 
 namespace glimbor::web {
 
 namespace {
-constexpr double kNanosPerMilli = 1e6;
-}  // namespace
 
-int run_page(const char* start) {
-  (void)start;
-  pc::Machine machine(pc::TimeKind::real);
+constexpr double kNanosPerMilli = 1e6;
+constexpr double kNanosPerSecond = 1e9;
+constexpr int kMaxVolume = 100;
+// While paused the page looks at its events this often (refreshes wake it sooner).
+constexpr double kPausedWaitMs = 250;
+// A seek's unseen part lets the page answer this often.
+constexpr pc::Nanos kSeekYield = 100'000'000;
+constexpr int kEventTextBytes = 64;
+
+pc::Nanos wall_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+host::ShowAction action_of(PageEvent e) {
+  switch (e) {
+    case PageEvent::pause:
+      return host::ShowAction::pause;
+    case PageEvent::next_scene:
+      return host::ShowAction::next_scene;
+    case PageEvent::back:
+      return host::ShowAction::back;
+    case PageEvent::from_the_start:
+      return host::ShowAction::from_the_start;
+    default:
+      return host::ShowAction::none;
+  }
+}
+
+struct RunEnd {
+  bool again = false;  // a seek: the show runs again from the point
+  host::ShowPoint from;
+};
+
+class PageSession {
+ public:
+  int play(const std::optional<host::ShowPoint>& start);
+
+ private:
+  RunEnd run(const std::optional<host::ShowPoint>& start);
+
+  PageAudioOutput audio_;
+  PagePicture picture_;
+  int volume_ = 100;
+};
+
+RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
+  pc::Machine machine(pc::TimeKind::virtual_);
   install_machine(&machine);
-  PageAudioOutput audio;
+  reset_runtime_rand();
+  RetraceCounter = 0;
+  const bool seek = start && (start->step ? *start->step > 0 : start->time > 0);
   kit::Setup setup;
   setup.scheduler = &machine;
-  setup.device = kit::DeviceKind::output;
-  setup.output = &audio;
+  setup.device = seek ? kit::DeviceKind::capture : kit::DeviceKind::output;
+  setup.output = &audio_;
+  // Mixed at the output's rate and thrown away, so that the player hands over to the output
+  // just as it would have played there.
+  if (seek) setup.capture = [](std::span<const std::int16_t>) {};
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = host::kAudioRate;
+  setup.volume = volume_;
   kit::configure(setup);
 
   host::EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
                              std::nullopt, std::nullopt);
-  PagePicture picture;
   // The record the scenes read, as they last asked for it (reading it changes nothing).
   MusicInfo* music = nullptr;
   music_get_information(&music);
-  machine.set_display([&](const pc::Frame& frame) {
-    escape.new_frame();
-    for (int key = glimbor_page_next_key(); key >= 0; key = glimbor_page_next_key()) {
-      escape.key(static_cast<std::uint8_t>(key));
+  RunEnd end;
+  bool live = false;
+  bool aborting = false;
+  bool paused = false;
+  std::optional<std::size_t> step;
+  pc::Nanos scene_start = 0;
+  pc::Nanos last_yield = wall_now();
+
+  auto go_live = [&] {
+    if (kit::active_device() == kit::DeviceKind::capture &&
+        kit::hand_over_to_output() == kit::DeviceKind::silent) {
+      glimbor_page_silent();
     }
-    picture.scan_out(frame);
+    machine.switch_to_real_time();
+    live = true;
+    if (step) glimbor_page_scene(scene_sequence()[*step].name, static_cast<int>(*step));
+  };
+  // The rest of this run ends unseen and unheard, through held Escape; the next starts there.
+  auto seek_to = [&](const host::ShowPoint& to) {
+    end.again = true;
+    end.from = to;
+    aborting = true;
+    escape.hold();
+    kit::pause_output(true);
+    if (paused) {  // the clock goes on for the rest to run out; the sound stays stopped
+      paused = false;
+      machine.resume();
+      glimbor_page_paused(0);
+    }
+  };
+  auto set_volume = [&](int percent) {
+    volume_ = std::clamp(percent, 0, kMaxVolume);
+    kit::set_volume_percent(volume_);
+  };
+  auto set_paused = [&](bool on) {
+    if (on == paused) return;
+    paused = on;
+    if (on) {
+      machine.pause();
+      kit::pause_output(true);
+    } else {
+      kit::pause_output(false);
+      machine.resume();
+    }
+    glimbor_page_paused(on ? 1 : 0);
+  };
+  const host::ShowControls controls{[&] { set_paused(!paused); },
+                                    [&](std::size_t to) {
+                                      seek_to(host::ShowPoint{to, 0});
+                                    },
+                                    [&](int delta) { set_volume(volume_ + delta); }};
+  // The user's events, up to a seek (which ends the run for them).
+  auto handle_events = [&] {
+    for (auto e = PageEvent{glimbor_page_next_event()}; e != PageEvent::none && !aborting;
+         e = PageEvent{glimbor_page_next_event()}) {
+      if (e == PageEvent::escape_down) {
+        escape.escape_pressed(wall_now());
+      } else if (e == PageEvent::escape_up) {
+        escape.escape_released(wall_now());
+      } else if (e == PageEvent::volume) {
+        set_volume(static_cast<int>(glimbor_page_event_value()));
+      } else if (e == PageEvent::seek) {
+        char text[kEventTextBytes];
+        glimbor_page_event_text(text, sizeof text);
+        std::string error;
+        if (const auto to = host::parse_show_point(text, error)) seek_to(*to);
+      } else {
+        host::apply_action(action_of(e), escape, step, machine.now() - scene_start, controls);
+      }
+    }
+  };
+
+  set_scene_observer([&](const char* name, bool started) {
+    if (!started) {
+      escape.scene_ended();
+      return;
+    }
+    step = host::step_started(name, step);
+    scene_start = machine.now();
+    if (!live && start && step && host::starts_step(*start, *step)) go_live();
+    if (live && !aborting && step) glimbor_page_scene(name, static_cast<int>(*step));
+  });
+
+  machine.set_display([&](const pc::Frame& frame) {
+    if (!live) {
+      if (!start || !host::reached_at_frame(*start, frame)) {
+        // Unseen: now and then the page gets a moment to answer and to tell how far it is.
+        if (wall_now() - last_yield >= kSeekYield) {
+          glimbor_page_seeking(static_cast<double>(frame.time) / kNanosPerSecond);
+          glimbor_page_wait(0);
+          last_yield = wall_now();
+        }
+        return;
+      }
+      go_live();
+    }
+    if (aborting) return;
+    handle_events();
+    // Paused, the page keeps its picture and the show waits here, in the display callback,
+    // where the clock stands still.
+    while (paused && !aborting) {
+      glimbor_page_wait(kPausedWaitMs);
+      handle_events();
+    }
+    escape.at_frame(frame, wall_now());
+    picture_.scan_out(frame);
   });
   machine.set_sleep([&](pc::Nanos until) {
-    audio.top_up();
+    audio_.top_up();
     const double ms = static_cast<double>(until - machine.now()) / kNanosPerMilli;
-    if (glimbor_page_wait(std::max(ms, 0.0)) == kWokeByRefresh) {
+    if (glimbor_page_wait(std::max(ms, 0.0)) == kWokeByRefresh && live && !aborting) {
       glimbor_page_music(music->position, music->row);
-      picture.refresh();
+      picture_.refresh();
     }
   });
 
-  set_scene_observer([](const char* name, bool started) { glimbor_page_scene(name, started); });
+  if (!seek) go_live();
+  run_show();
 
-  const int status = run_show();
-
+  if (live && !end.again) {
+    // One more scan-out shows the screen as the show left it (the restored text screen).
+    machine.wait_until(machine.next_retrace_start(machine.now()));
+    picture_.refresh();
+  }
   set_scene_observer(nullptr);
-  // One more scan-out shows the screen as the show left it (the restored text screen).
-  machine.wait_until(machine.next_retrace_start(machine.now()));
-  picture.refresh();
   machine.set_display(nullptr);
   machine.set_sleep(nullptr);
   install_machine(nullptr);
-  return status;
+  return end;
+}
+
+int PageSession::play(const std::optional<host::ShowPoint>& start) {
+  std::optional<host::ShowPoint> from = start;
+  for (;;) {
+    const RunEnd end = run(from);
+    if (!end.again) return 0;
+    from = end.from;
+  }
+}
+
+}  // namespace
+
+std::string scene_points() {
+  std::string points;
+  const auto& steps = scene_sequence();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    int calls = 1;
+    for (std::size_t j = 0; j < i; ++j) calls += std::string(steps[j].name) == steps[i].name;
+    if (!points.empty()) points += ' ';
+    points += steps[i].name;
+    if (calls > 1) points += ':' + std::to_string(calls);
+  }
+  return points;
+}
+
+int run_page(const char* start) {
+  std::optional<host::ShowPoint> point;
+  if (start != nullptr && *start != '\0') {
+    std::string error;
+    point = host::parse_show_point(start, error);
+  }
+  PageSession session;
+  return session.play(point);
 }
 
 }  // namespace glimbor::web

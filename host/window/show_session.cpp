@@ -15,6 +15,7 @@
 #include "host/common/atomic_output.h"
 #include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
+#include "host/common/show_action.h"
 #include "host/common/summary.h"
 #include "host/window/sdl_audio.h"
 #include "show/show.h"
@@ -27,9 +28,6 @@ constexpr pc::Nanos kSecond = 1'000'000'000;
 constexpr double kNanosPerSecond = 1e9;
 constexpr pc::Nanos kPromptBefore = kSecond;
 constexpr pc::Nanos kPromptAfter = 2 * kSecond;
-// Page Up within this much of a scene's start goes to the scene before.
-constexpr pc::Nanos kBackToPrevious = kSecond;
-constexpr int kVolumeStep = 10;
 constexpr int kMaxVolume = 100;
 // Paused, the process sleeps in SDL's event wait; it looks at the stop signals this often.
 constexpr Uint32 kPausedWaitMs = 1000;
@@ -59,30 +57,28 @@ TextScreen text_screen_of(pc::Machine& machine) {
   return t;
 }
 
-// What a key asks of the show (Escape aside, which the escape control judges).
-enum class Action { none, pause, next_scene, back, from_the_start, louder, quieter };
-
-Action action_of(const SDL_KeyboardEvent& key) {
+// What a key asks of the show.
+ShowAction action_of(const SDL_KeyboardEvent& key) {
   switch (key.keysym.sym) {
     case SDLK_SPACE:
-      return Action::pause;
+      return ShowAction::pause;
     case SDLK_PAGEDOWN:
     case SDLK_n:
-      return Action::next_scene;
+      return ShowAction::next_scene;
     case SDLK_PAGEUP:
     case SDLK_b:
-      return Action::back;
+      return ShowAction::back;
     case SDLK_HOME:
-      return Action::from_the_start;
+      return ShowAction::from_the_start;
     case SDLK_PLUS:
     case SDLK_KP_PLUS:
     case SDLK_EQUALS:  // + without Shift
-      return Action::louder;
+      return ShowAction::louder;
     case SDLK_MINUS:
     case SDLK_KP_MINUS:
-      return Action::quieter;
+      return ShowAction::quieter;
     default:
-      return Action::none;
+      return ShowAction::none;
   }
 }
 
@@ -185,12 +181,12 @@ void Session::pause(pc::Machine& machine, const EventHandler& handle) {
         return;
       }
       const bool key = e.type == SDL_KEYDOWN && e.key.repeat == 0;
-      const Action a = key ? action_of(e.key) : Action::none;
-      if (a == Action::louder || a == Action::quieter) {
-        change_volume(a == Action::louder ? kVolumeStep : -kVolumeStep);
-      } else if (a == Action::pause) {
+      const ShowAction a = key ? action_of(e.key) : ShowAction::none;
+      if (a == ShowAction::louder || a == ShowAction::quieter) {
+        change_volume(a == ShowAction::louder ? kVolumeStep : -kVolumeStep);
+      } else if (a == ShowAction::pause) {
         resume = true;
-      } else if (e.type == SDL_QUIT || a != Action::none || (key && is_escape(e))) {
+      } else if (e.type == SDL_QUIT || a != ShowAction::none || (key && is_escape(e))) {
         resume = true;
         after.push_back(e);
       } else if (e.type == SDL_KEYUP && is_escape(e)) {
@@ -276,7 +272,10 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
     kit::pause_output(true);
   };
 
-  EventHandler handle = [&](const SDL_Event& e) {
+  EventHandler handle;
+  const ShowControls controls{[&] { pause(machine, handle); }, [&](std::size_t to) { seek_to(to); },
+                              [&](int delta) { change_volume(delta); }};
+  handle = [&](const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
       if (!closed_) window_.hide();
       closed_ = true;
@@ -293,31 +292,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
       return;
     }
     if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return;
-    switch (action_of(e.key)) {
-      case Action::pause:
-        pause(machine, handle);
-        break;
-      case Action::next_scene:
-        escape.tap();
-        break;
-      case Action::back: {
-        std::size_t to = step.value_or(0);
-        if (to > 0 && machine.now() - scene_start < kBackToPrevious) --to;
-        seek_to(to);
-        break;
-      }
-      case Action::from_the_start:
-        seek_to(0);
-        break;
-      case Action::louder:
-        change_volume(kVolumeStep);
-        break;
-      case Action::quieter:
-        change_volume(-kVolumeStep);
-        break;
-      case Action::none:
-        break;
-    }
+    apply_action(action_of(e.key), escape, step, machine.now() - scene_start, controls);
   };
 
   set_scene_observer([&](const char* name, bool started) {

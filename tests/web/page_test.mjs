@@ -1,6 +1,7 @@
 // The web page in headless Chromium: started with a click it shows the opening (its palette
-// and discs), its music follows real time and is heard, Escape held ends the show on the end
-// screen, and a link with #title_fire opens in the title fire.
+// and discs), its music follows real time and is heard, a tap of Escape goes on to the cube,
+// Escape held ends the show on the end screen, a link with #title_fire opens in the title fire,
+// and Space pauses it.
 // Usage: node page_test.mjs PAGE_FOLDER CHROMIUM
 import assert from 'node:assert/strict';
 import {resolve} from 'node:path';
@@ -113,6 +114,15 @@ try {
     const level = await loudest(page);
     assert.ok(level > 0.01, `the output is silent (level ${level})`);
 
+    // A tap of Escape ends the opening only: the cube plays on.
+    await page.keyboard.down('Escape');
+    await page.waitForTimeout(60);
+    await page.keyboard.up('Escape');
+    await page.waitForFunction(() => window.glimbor.figures.scene === 'cube', null,
+                               {timeout: 5000});
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'playing');
+
     // Escape held: the show skips the rest and ends on the text screen it restored.
     await page.keyboard.down('Escape');
     await page.waitForFunction(() => document.body.dataset.state === 'ended', null,
@@ -127,6 +137,41 @@ try {
               'the text screen shows its grey text');
     assert.deepEqual(errors, []);
     console.log('opening:', JSON.stringify(after));
+    await page.close();
+  }
+
+  // --- A link into the show: #title_fire opens in the title fire, with its green-cyan
+  // flames; Space pauses the clock, the music and the picture, and goes on. ---
+  {
+    const {page, errors} = await openPage(browser, url, '#title_fire');
+    await startAndWaitForPicture(page);
+    await page.waitForTimeout(2000);  // the flames grow from the rings
+    const f = await figures(page);
+    assert.equal(f.scene, 'title_fire');
+    assert.ok(f.showSeconds > 150, `the picture is from ${f.showSeconds} s into the show`);
+    const picture = await readPicture(page);
+    assert.ok(share(picture, (r, g, b) => r <= g && b <= g) > 0.97,
+              'the title fire shows its green-cyan palette');
+    assert.ok(share(picture, (r, g, b) => g > 100) > 0.1, 'the flames burn');
+    assert.equal(await page.evaluate(() => document.getElementById('scene').value), 'title_fire');
+
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => window.glimbor.figures.paused, null, {timeout: 5000});
+    await page.waitForTimeout(300);  // the frame under way when the pause came is drawn
+    const paused = await figures(page);
+    const still = await readPicture(page);
+    await page.waitForTimeout(1000);
+    const later = await figures(page);
+    assert.equal(later.frameNumber, paused.frameNumber, 'the picture stands still');
+    assert.equal(musicRows(later), musicRows(paused), 'the music stands still');
+    assert.deepEqual(await readPicture(page), still);
+    await page.keyboard.press(' ');
+    await page.waitForTimeout(1000);
+    const resumed = await figures(page);
+    assert.ok(resumed.showSeconds > later.showSeconds + 0.5, 'the show goes on');
+    assert.ok(musicRows(resumed) > musicRows(later), 'the music goes on');
+    assert.deepEqual(errors, []);
+    console.log('title fire:', JSON.stringify(resumed));
     await page.close();
   }
 

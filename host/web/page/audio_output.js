@@ -10,6 +10,12 @@ class SampleQueue {
     this.queued = 0;    // frames in the queue
     this.received = 0;  // frames pushed so far
   }
+  // Drops what is queued (a new run of the show starts).
+  clear() {
+    this.queued = 0;
+    this.blocks = [];
+    this.offset = 0;
+  }
   push(left, right) {
     this.blocks.push({left, right});
     this.queued += left.length;
@@ -48,7 +54,13 @@ if (typeof registerProcessor === 'function') {
       super();
       this.queue = new SampleQueue();
       this.quanta = 0;
-      this.port.onmessage = (e) => this.queue.push(e.data.left, e.data.right);
+      this.port.onmessage = (e) => {
+        if (e.data.clear) {
+          this.queue.clear();
+        } else {
+          this.queue.push(e.data.left, e.data.right);
+        }
+      };
     }
     process(inputs, outputs) {
       const out = outputs[0];

@@ -7,8 +7,18 @@
   const kFrameWidth = 320;
   const kFrameHeight = 200;
   const kMaxIntegerScale = 8;
-  const kScanEscape = 0x01;
-  const kScanRelease = 0x80;
+  // What the page passes on to the show (host/web/web.h, PageEvent).
+  const kEvent = {
+    none: 0,
+    escapeDown: 1,
+    escapeUp: 2,
+    pause: 3,
+    nextScene: 4,
+    back: 5,
+    fromTheStart: 6,
+    seek: 7,
+    volume: 8,
+  };
   const kVolumeStep = 10;  // percent
   const kControlsIdleMs = 2500;
   const kFiguresEveryMs = 250;
@@ -35,6 +45,9 @@
     position: 0,          // music position and row, as the scenes last read them
     row: 0,
     scene: '',
+    paused: false,
+    silent: false,        // no sound: the show plays on the silent device
+    seeks: [],            // wall-clock ms from each seek request to the first picture after it
     status: null,         // the show's exit status once it has ended
     busyMs: 0,            // time the show has held the main thread
     rates: {scanOut: 0, drawn: 0, refreshes: 0, busy: 0},
@@ -73,6 +86,11 @@
     frameContext.putImageData(frameImage, 0, 0);
     blit();
     figures.drawn++;
+    if (seekAskedAt !== null) {
+      figures.seeks.push(performance.now() - seekAskedAt);
+      seekAskedAt = null;
+      delete body.dataset.seeking;
+    }
     figures.frameNumber = frameNumber;
     figures.showSeconds = showSeconds;
     figures.scannedOut = scannedOut;
@@ -114,22 +132,18 @@
   const audio = {
     context: null,
     node: null,
-    gain: null,
     analyser: null,
     kind: 'none',     // worklet, script or none
     queue: null,      // the script processor's queue (the worklet keeps its own)
     written: 0,       // frames handed to the worklet
     report: {received: 0, queued: 0, time: 0, underruns: 0},
-    volume: 100,
+    connected: false,
 
     async prepare() {
       const context = new AudioContext({sampleRate: kRate, latencyHint: 'interactive'});
       this.context = context;
-      this.gain = context.createGain();
       this.analyser = context.createAnalyser();
-      this.gain.connect(this.analyser);
       this.analyser.connect(context.destination);
-      this.setVolume(this.volume);
       const resumed = context.resume();
       try {
         await context.audioWorklet.addModule('audio_output.js');
@@ -147,14 +161,37 @@
                                                           e.outputBuffer.getChannelData(1));
         this.kind = 'script';
       }
-      this.node.connect(this.gain);
       await resumed;
     },
+    // Each run of the show opens the output afresh: nothing of an earlier run stays queued.
     open(rate) {
-      return this.node !== null && this.context.sampleRate === rate;
+      if (this.node === null || this.context.sampleRate !== rate) return false;
+      this.clear();
+      if (!this.connected) this.node.connect(this.analyser);
+      this.connected = true;
+      this.context.resume();
+      return true;
     },
     close() {
-      if (this.node !== null) this.node.disconnect();
+      this.clear();
+      if (this.connected) this.node.disconnect();
+      this.connected = false;
+    },
+    clear() {
+      if (this.kind === 'script') {
+        this.queue.clear();
+      } else if (this.kind === 'worklet') {
+        this.node.port.postMessage({clear: true});
+        this.report = {received: this.written, queued: 0, time: this.context.currentTime,
+                       underruns: this.report.underruns};
+      }
+    },
+    pause(paused) {
+      if (paused) {
+        this.context.suspend();
+      } else {
+        this.context.resume();
+      }
     },
     queuedFrames() {
       if (this.kind === 'script') return this.queue.queued;
@@ -184,11 +221,6 @@
         this.written += frames;
       }
     },
-    setVolume(percent) {
-      this.volume = Math.min(100, Math.max(0, percent));
-      if (this.gain !== null) this.gain.gain.value = this.volume / 100;
-      $('volume').value = String(this.volume);
-    },
     // The root mean square of what is being heard now, 0 to 1.
     level() {
       if (this.analyser === null) return 0;
@@ -205,10 +237,30 @@
   window.glimbor.audioLevel = () => audio.level();
   window.glimbor.audioKind = () => audio.kind;
 
-  // --- Keys for the show. ---
-  const keys = [];
-  function nextKey() {
-    return keys.length > 0 ? keys.shift() : -1;
+  // --- What the user asks of the show, passed on at its next frame. ---
+  const events = [];
+  const page_event = {value: 0, text: ''};
+  function send(kind, value = 0, text = '') {
+    if (body.dataset.state === 'playing') events.push({kind, value, text});
+  }
+  function nextEvent() {
+    const e = events.shift();
+    if (e === undefined) return kEvent.none;
+    page_event.value = e.value;
+    page_event.text = e.text;
+    return e.kind;
+  }
+  let volume = 100;
+  function setVolume(percent) {
+    volume = Math.min(100, Math.max(0, percent));
+    $('volume').value = String(volume);
+    send(kEvent.volume, volume);
+  }
+  let seekAskedAt = null;
+  function seek(where) {
+    if (!where || body.dataset.state !== 'playing') return;
+    seekAskedAt = performance.now();
+    send(kEvent.seek, 0, where);
   }
 
   // --- Fullscreen. ---
@@ -277,6 +329,13 @@
 
   // --- Start and end. ---
   let module = null;
+  function run(where) {
+    setState('playing');
+    figures.status = null;
+    requestAnimationFrame(animationFrame);
+    module.ccall('glimbor_web_run', 'number', ['string'], [where], {async: true})
+        .then(ended, (e) => ended(e && typeof e.status === 'number' ? e.status : 1));
+  }
   async function start() {
     if (body.dataset.state !== 'ready') return;
     setState('starting');
@@ -286,32 +345,80 @@
     } catch (e) {
       audio.kind = 'none';  // the show plays silently
     }
-    setState('playing');
-    requestAnimationFrame(animationFrame);
-    module.ccall('glimbor_web_run', 'number', ['string'], [startFromFragment()], {async: true})
-        .then(ended, (e) => ended(e && typeof e.status === 'number' ? e.status : 1));
+    const where = startFromFragment();
+    if (where) seekAskedAt = figures.startClick;
+    run(where);
   }
   function ended(status) {
     figures.status = status;
+    figures.paused = false;
+    delete body.dataset.paused;
+    delete body.dataset.seeking;
     setState('ended');
     message.textContent = status === 0 ? 'The show has ended.' :
                                          `The show stopped (status ${status}).`;
     updateFigures();
   }
 
+  // The scene list: each step of the show's sequence, by the point a seek names.
+  function fillSceneList() {
+    const list = $('scene');
+    const points = module.ccall('glimbor_web_scene_points', 'string', [], []).split(' ');
+    for (const point of points) {
+      const [name, call] = point.split(':');
+      const option = document.createElement('option');
+      option.value = point;
+      option.textContent = name.replace(/_/g, ' ') + (call ? ` (${call})` : '');
+      list.appendChild(option);
+    }
+  }
+
   const page = {
     wait,
     draw,
-    nextKey,
+    nextEvent,
+    event: page_event,
     audio,
     music(position, row) {
       figures.position = position;
       figures.row = row;
     },
-    scene(name, started) {
-      if (started) figures.scene = name;
+    scene(name, step) {
+      figures.scene = name;
+      $('scene').selectedIndex = step;
+    },
+    paused(paused) {
+      figures.paused = paused;
+      if (paused) {
+        body.dataset.paused = '1';
+      } else {
+        delete body.dataset.paused;
+      }
+      $('pause').textContent = paused ? 'Go on' : 'Pause';
+    },
+    silent() {
+      figures.silent = true;
+    },
+    seeking(showSeconds) {
+      body.dataset.seeking = '1';
+      $('seeking').textContent = `Finding the place\u2026 ${showSeconds.toFixed(0)} s`;
     },
   };
+
+  // Paused while the page cannot be seen (timers and refreshes nearly stop there), going on
+  // when it is seen again, unless the user had paused it.
+  let pausedWhileHidden = false;
+  document.addEventListener('visibilitychange', () => {
+    if (body.dataset.state !== 'playing') return;
+    if (document.hidden && !figures.paused) {
+      pausedWhileHidden = true;
+      send(kEvent.pause);
+    } else if (!document.hidden && pausedWhileHidden) {
+      pausedWhileHidden = false;
+      send(kEvent.pause);
+    }
+  });
+  window.addEventListener('hashchange', () => seek(startFromFragment() || '0'));
 
   document.addEventListener('keydown', (e) => {
     if (e.key === 'F11') {
@@ -329,7 +436,25 @@
     if (body.dataset.state !== 'playing') return;
     switch (e.key) {
       case 'Escape':
-        if (!e.repeat) keys.push(kScanEscape);
+        if (!e.repeat) send(kEvent.escapeDown);
+        break;
+      case ' ':
+        if (!e.repeat) send(kEvent.pause);
+        break;
+      case 'PageDown':
+      case 'n':
+      case 'N':
+        send(kEvent.nextScene);
+        break;
+      case 'PageUp':
+      case 'b':
+      case 'B':
+        seekAskedAt = performance.now();
+        send(kEvent.back);
+        break;
+      case 'Home':
+        seekAskedAt = performance.now();
+        send(kEvent.fromTheStart);
         break;
       case 's':
       case 'S':
@@ -337,10 +462,10 @@
         break;
       case '+':
       case '=':
-        audio.setVolume(audio.volume + kVolumeStep);
+        setVolume(volume + kVolumeStep);
         break;
       case '-':
-        audio.setVolume(audio.volume - kVolumeStep);
+        setVolume(volume - kVolumeStep);
         break;
       default:
         return;
@@ -348,19 +473,31 @@
     e.preventDefault();
   });
   document.addEventListener('keyup', (e) => {
-    if (e.key === 'Escape' && body.dataset.state === 'playing') keys.push(kScanEscape | kScanRelease);
+    if (e.key === 'Escape') send(kEvent.escapeUp);
   });
   $('start').addEventListener('click', start);
   stage.addEventListener('dblclick', toggleFullscreen);
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('stats').addEventListener('click', toggleFigures);
-  $('volume').addEventListener('input', (e) => audio.setVolume(Number(e.target.value)));
+  $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value)));
+  $('pause').addEventListener('click', () => send(kEvent.pause));
+  // A scene from the list becomes the page's link (#title_fire), which seeks there.
+  $('scene').addEventListener('change', (e) => {
+    if (location.hash === '#' + e.target.value) {
+      seek(e.target.value);
+    } else {
+      location.hash = e.target.value;
+    }
+  });
   document.addEventListener('mousemove', showControls);
-  $('again').addEventListener('click', () => location.reload());
+  $('again').addEventListener('click', () => {
+    if (body.dataset.state === 'ended') run('');
+  });
 
   setState('loading');
   createGlimbor({page}).then((m) => {
     module = m;
+    fillSceneList();
     setState('ready');
   }, (e) => {
     setState('error');
