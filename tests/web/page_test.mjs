@@ -170,8 +170,20 @@ try {
     const resumed = await figures(page);
     assert.ok(resumed.showSeconds > later.showSeconds + 0.5, 'the show goes on');
     assert.ok(musicRows(resumed) > musicRows(later), 'the music goes on');
+
+    // A link to a show time, followed on the open page: #t=100 plays on from 100 s.
+    await page.evaluate(() => {
+      location.hash = 't=100';
+    });
+    await page.waitForFunction(() => window.glimbor.figures.seeks.length === 2, null,
+                               {timeout: 10000});
+    await page.waitForTimeout(500);
+    const at = await figures(page);
+    assert.ok(at.showSeconds >= 100 && at.showSeconds < 102, `the show is at ${at.showSeconds} s`);
+    assert.equal(at.scene, 'credits');
     assert.deepEqual(errors, []);
     console.log('title fire:', JSON.stringify(resumed));
+    console.log('seeks (ms from the request to the first picture):', JSON.stringify(at.seeks));
     await page.close();
   }
 
