@@ -1,11 +1,15 @@
 // PNG files of 8-bit RGB pictures, through libpng.
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "host/common/png_writer.h"
+
+#include "host/common/output_file.h"
 
 namespace glimbor::host {
 
@@ -39,34 +43,29 @@ bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int w
     error = "picture size does not match its pixels";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  OutputFile out;
+  if (!out.open(path, error)) return false;
   std::string png_error;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     error = "out of memory";
     return false;
   }
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * width * 3u;
-  bool ok = encode(png, info, file, rows.data(), width, height);
+  const bool encoded = encode(png, info, out.file(), rows.data(), width, height);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0 && ok) {
-    png_error = "cannot write " + path + ": " + std::strerror(errno);
-    ok = false;
+  if (!encoded) {
+    // A failed write names the system's reason; libpng's own message says only "Write Error".
+    const int saved = errno;
+    error = "cannot write " + path + ": " +
+            (std::ferror(out.file()) != 0 ? std::strerror(saved) : png_error);
+    return false;  // the temporary file goes, the target stays as it was
   }
-  if (!ok) {
-    error = png_error.empty() ? "cannot write " + path : png_error;
-    std::remove(path.c_str());
-  }
-  return ok;
+  return out.commit(error);
 }
 
 }  // namespace glimbor::host

@@ -1,0 +1,132 @@
+// Output files written beside their target and renamed into place: what a failure leaves, which
+// targets are refused, and PNG pictures written that way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/common/output_file.h"
+#include "host/common/png_writer.h"
+
+namespace glimbor::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        fs::temp_directory_path() / ("glimbor_output_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // The names in the folder: no temporary file may stay behind.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path folder_;
+  const std::vector<std::uint8_t> picture_ = std::vector<std::uint8_t>(64 * 64 * 3, 77);
+};
+
+TEST_F(OutputFileTest, AFailedWriteLeavesTheTargetAsItWas) {
+  const fs::path target = folder_ / "shot.png";
+  write(target, "the picture before");
+  // Files may not grow past 100 bytes: the PNG cannot be written.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  // Noise does not compress: the write fails inside the encoder, not only at the end.
+  std::vector<std::uint8_t> noise(256 * 256 * 3);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919);
+  std::string error;
+  const bool written = write_png(target.string(), noise, 256, 256, error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "cannot write " + target.string() + ": File too large");
+  EXPECT_EQ(read(target), "the picture before");
+  EXPECT_EQ(entries(), std::vector<std::string>{"shot.png"});
+}
+
+TEST_F(OutputFileTest, RefusesTargetsThatAreNotRegularFiles) {
+  const fs::path fifo = folder_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path sub = folder_ / "sub";
+  fs::create_directory(sub);
+  for (const std::string& target : {fifo.string(), sub.string(), std::string("/dev/null")}) {
+    std::string error;
+    EXPECT_FALSE(write_png(target, picture_, 64, 64, error)) << target;
+    EXPECT_EQ(error, "cannot write " + target + ": not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(sub));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"pipe", "sub"}));
+}
+
+TEST_F(OutputFileTest, ReplacesTheTargetWholeAndFollowsALink) {
+  const fs::path target = folder_ / "shot.png";
+  write(target, "the picture before");
+  const fs::path link = folder_ / "latest.png";
+  fs::create_symlink(target, link);
+  std::string error;
+  ASSERT_TRUE(write_png(link.string(), picture_, 64, 64, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(target).substr(1, 3), "PNG");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"latest.png", "shot.png"}));
+  // A new file gets the permissions the umask allows, as any new file.
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(write_png((folder_ / "new.png").string(), picture_, 64, 64, error)) << error;
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat((folder_ / "new.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(OutputFileTest, ADiscardedFileIsRemovedAndTheTargetKept) {
+  const fs::path target = folder_ / "out.txt";
+  write(target, "kept");
+  {
+    OutputFile out;
+    std::string error;
+    ASSERT_TRUE(out.open(target.string(), error)) << error;
+    std::fputs("half", out.file());
+    EXPECT_EQ(entries().size(), 2u);
+  }  // not committed
+  EXPECT_EQ(read(target), "kept");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.open(target.string(), error)) << error;
+  std::fputs("whole", out.file());
+  ASSERT_TRUE(out.commit(error)) << error;
+  EXPECT_EQ(read(target), "whole");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
+}
+
+}  // namespace
+}  // namespace glimbor::host
