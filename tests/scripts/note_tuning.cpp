@@ -97,6 +97,7 @@ std::vector<double> play_note(const std::vector<char>& module, int instrument, i
   }
   xmp_end_player(ctx);
   xmp_release_module(ctx);
+  xmp_end_smix(ctx);
   xmp_free_context(ctx);
   out.resize(std::min(out.size(), wanted));
   return out;
