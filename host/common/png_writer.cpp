@@ -3,20 +3,26 @@
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "host/common/png_writer.h"
 
-#include "host/common/output_file.h"
+#include "host/common/atomic_output.h"
 
 namespace glimbor::host {
 
 namespace {
+// libpng's message, or the system's reason when a write failed underneath.
+struct PngFailure {
+  std::string message;
+  int error_number = 0;
+};
+
 void on_png_error(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  *error = message;
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->message = message;
+  failure->error_number = errno;
   png_longjmp(png, 1);
 }
 void on_png_warning(png_structp, png_const_charp) {}
@@ -43,11 +49,13 @@ bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int w
     error = "picture size does not match its pixels";
     return false;
   }
-  OutputFile out;
+  // Written beside the target and renamed into place: a failure leaves the target as it was.
+  AtomicOutput out;
   if (!out.open(path, error)) return false;
-  std::string png_error;
+  PngFailure failure;
+  errno = 0;
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
@@ -59,11 +67,9 @@ bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int w
   const bool encoded = encode(png, info, out.file(), rows.data(), width, height);
   png_destroy_write_struct(&png, &info);
   if (!encoded) {
-    // A failed write names the system's reason; libpng's own message says only "Write Error".
-    const int saved = errno;
     error = "cannot write " + path + ": " +
-            (std::ferror(out.file()) != 0 ? std::strerror(saved) : png_error);
-    return false;  // the temporary file goes, the target stays as it was
+            (failure.error_number != 0 ? std::strerror(failure.error_number) : failure.message);
+    return false;
   }
   return out.commit(error);
 }

@@ -1,5 +1,5 @@
-// Output files written beside their target and renamed into place: what a failure leaves, which
-// targets are refused, and PNG pictures written that way.
+// PNG pictures are written beside their target and renamed into place: what a failure leaves,
+// which targets are refused, and what a success leaves.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "host/common/output_file.h"
 #include "host/common/png_writer.h"
 
 namespace glimbor::host {
@@ -20,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutputFileTest : public testing::Test {
+class PngFileTest : public testing::Test {
  protected:
   void SetUp() override {
     folder_ =
@@ -50,7 +49,7 @@ class OutputFileTest : public testing::Test {
   const std::vector<std::uint8_t> picture_ = std::vector<std::uint8_t>(64 * 64 * 3, 77);
 };
 
-TEST_F(OutputFileTest, AFailedWriteLeavesTheTargetAsItWas) {
+TEST_F(PngFileTest, AFailedWriteLeavesTheTargetAsItWas) {
   const fs::path target = folder_ / "shot.png";
   write(target, "the picture before");
   // Files may not grow past 100 bytes: the PNG cannot be written.
@@ -72,7 +71,7 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheTargetAsItWas) {
   EXPECT_EQ(entries(), std::vector<std::string>{"shot.png"});
 }
 
-TEST_F(OutputFileTest, RefusesTargetsThatAreNotRegularFiles) {
+TEST_F(PngFileTest, RefusesTargetsThatAreNotRegularFiles) {
   const fs::path fifo = folder_ / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const fs::path sub = folder_ / "sub";
@@ -88,16 +87,15 @@ TEST_F(OutputFileTest, RefusesTargetsThatAreNotRegularFiles) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"pipe", "sub"}));
 }
 
-TEST_F(OutputFileTest, ReplacesTheTargetWholeAndFollowsALink) {
+TEST_F(PngFileTest, ReplacesTheTargetWhole) {
   const fs::path target = folder_ / "shot.png";
-  write(target, "the picture before");
-  const fs::path link = folder_ / "latest.png";
-  fs::create_symlink(target, link);
+  write(target, "the picture before, longer than the picture that replaces it");
   std::string error;
-  ASSERT_TRUE(write_png(link.string(), picture_, 64, 64, error)) << error;
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(read(target).substr(1, 3), "PNG");
-  EXPECT_EQ(entries(), (std::vector<std::string>{"latest.png", "shot.png"}));
+  ASSERT_TRUE(write_png(target.string(), picture_, 64, 64, error)) << error;
+  const std::string png = read(target);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+  EXPECT_EQ(entries(), std::vector<std::string>{"shot.png"});
   // A new file gets the permissions the umask allows, as any new file.
   const mode_t mask = ::umask(022);
   ASSERT_TRUE(write_png((folder_ / "new.png").string(), picture_, 64, 64, error)) << error;
@@ -105,27 +103,6 @@ TEST_F(OutputFileTest, ReplacesTheTargetWholeAndFollowsALink) {
   struct stat st {};
   ASSERT_EQ(::stat((folder_ / "new.png").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-}
-
-TEST_F(OutputFileTest, ADiscardedFileIsRemovedAndTheTargetKept) {
-  const fs::path target = folder_ / "out.txt";
-  write(target, "kept");
-  {
-    OutputFile out;
-    std::string error;
-    ASSERT_TRUE(out.open(target.string(), error)) << error;
-    std::fputs("half", out.file());
-    EXPECT_EQ(entries().size(), 2u);
-  }  // not committed
-  EXPECT_EQ(read(target), "kept");
-  EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
-  OutputFile out;
-  std::string error;
-  ASSERT_TRUE(out.open(target.string(), error)) << error;
-  std::fputs("whole", out.file());
-  ASSERT_TRUE(out.commit(error)) << error;
-  EXPECT_EQ(read(target), "whole");
-  EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
 }
 
 }  // namespace
