@@ -55,6 +55,11 @@ struct Setup {
   // Ticks are mixed as the clock reaches them; after any kit call, and at each tick, exactly
   // floor(t * rate / 1e9) frames have arrived, t being the time since music_init.
   std::function<void(std::span<const std::int16_t> stereo)> capture;
+  // Capture: set only for runs whose audio is never heard or saved (no sink, and no hand-over
+  // of the player to an output device later). The player then mixes at its lowest rate and
+  // throws the audio away; the ticks keep the lengths they have at rate, so every tick, row and
+  // position falls on the same frame as with the audio kept.
+  bool audio_discarded = false;
   // The error exit switches the display back to text mode 3 through this.
   std::function<void()> set_text_mode;
   int rate = 44100;

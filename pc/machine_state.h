@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
-#include <utility>
 
 #include "pc/dac.h"
+#include "pc/event_queue.h"
 #include "pc/pc.h"
 
 namespace glimbor::pc {
@@ -32,8 +31,7 @@ struct Machine::State {
   Nanos virtual_now = 0;
 
   // Timer interrupts due, in the order they run: by time, then by registration.
-  std::map<std::pair<Nanos, int>, std::function<void()>> events;
-  std::map<int, Nanos> event_times;  // id -> due time, for cancel
+  EventQueue events;
   int next_event_id = 1;
   bool interrupts = true;
   int handler_depth = 0;          // > 0 while an event handler or the display callback runs

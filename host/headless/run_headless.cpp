@@ -102,6 +102,8 @@ int run_headless(const Options& options) {
     setup.capture = [&captures](std::span<const std::int16_t> stereo) {
       captures.wav.write(stereo);
     };
+  } else {
+    setup.audio_discarded = true;  // nobody hears or keeps it: mixed at the lowest rate
   }
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
