@@ -40,7 +40,9 @@ struct Machine::State {
   std::function<void(const Frame&)> display;
 
   // Memory and devices.
-  Segment video{};
+  // At a 4 KiB boundary: the work areas place their buffers at distinct offsets from it, so that
+  // frame copies to and from the screen never alias in the cache.
+  alignas(4096) Segment video{};
   Segment text{};
   Dac dac;
   std::uint8_t keyboard_latch = 0;
