@@ -33,8 +33,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_option("--every", options.every, "With --frames: write every N-th frame")
       ->type_name("N")
       ->check(CLI::Range(1u, 1'000'000u));
-  app.add_option("--hashes", options.hashes_file,
-                 "Write one line per presented frame: number and FNV-1a hash")
+  app.add_option(
+         "--hashes", options.hashes_file,
+         "Write one line per presented frame: number and XXH3-64 hash of its pixels and palette")
       ->type_name("FILE")
       ->needs(headless);
   auto* no_sound = app.get_option("--no-sound");

@@ -134,10 +134,11 @@ int run_headless(const Options& options) {
   EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
                        options.escape_at, options.max_seconds);
   FrameRgb rgb{};
+  FrameHasher hasher;
   machine.set_display([&](const pc::Frame& frame) {
     escape.at_frame(frame);
     if (captures.hashes != nullptr &&
-        std::fputs(hash_line(frame.number, frame_hash(frame)).c_str(), captures.hashes) < 0) {
+        std::fputs(hash_line(frame.number, hasher(frame)).c_str(), captures.hashes) < 0) {
       captures.fail("cannot write " + options.hashes_file);
     }
     if (!captures.frames_dir.empty() && frame.number % captures.every == 0 &&

@@ -103,23 +103,31 @@ TEST(FramePicture, TextFramesShowTheCellsInTheirColours) {
   EXPECT_EQ(at(319, 199), black);
 }
 
-TEST(FrameHash, CoversPixelsAndPaletteAndPrintsSixteenHexDigits) {
+// The machine hands over the same pixel and palette memory every frame: the hasher must see
+// each change of its content, after frames that repeat the one before as well.
+TEST(FrameHash, CoversPixelsAndPaletteAndFollowsEveryChange) {
   std::vector<std::uint8_t> pixels(kFramePixels, 0);
   std::array<std::uint8_t, 768> palette{};
   pc::Frame frame;
   frame.pixels = pixels.data();
   frame.palette = palette.data();
-  // FNV-1a 64 of 64768 zero bytes: fixed so that hash files stay comparable across versions.
-  EXPECT_EQ(frame_hash(frame), 0x98cde53605b96725ull);
-  const std::uint64_t zero = frame_hash(frame);
+  FrameHasher hash;
+  // XXH3-64 of 64768 zero bytes: fixed so that hash files stay comparable across versions.
+  const std::uint64_t zero = hash(frame);
+  EXPECT_EQ(zero, 0xbd33fee1137e7855ull);
+  EXPECT_EQ(hash(frame), zero);
   pixels[63999] = 1;
-  const std::uint64_t last_pixel = frame_hash(frame);
+  const std::uint64_t last_pixel = hash(frame);
+  EXPECT_EQ(hash(frame), last_pixel);
   pixels[63999] = 0;
   palette[767] = 1;
-  const std::uint64_t last_colour = frame_hash(frame);
+  const std::uint64_t last_colour = hash(frame);
   EXPECT_NE(last_pixel, zero);
   EXPECT_NE(last_colour, zero);
   EXPECT_NE(last_colour, last_pixel);
+  palette[767] = 0;
+  EXPECT_EQ(hash(frame), zero);
+  EXPECT_EQ(FrameHasher{}(frame), zero);
 
   EXPECT_EQ(hash_line(0, 0x1f), "0 000000000000001f\n");
   EXPECT_EQ(hash_line(12345, 0xfedcba9876543210ull), "12345 fedcba9876543210\n");
