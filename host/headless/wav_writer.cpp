@@ -1,4 +1,5 @@
 // Audio captures as WAV files: 16-bit stereo PCM, little-endian.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -57,8 +58,11 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
+  // The writer keeps its own blocks: each goes to the file in one system call.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   rate_ = rate;
   data_bytes_ = 0;
+  block_used_ = 0;
   failed_ = false;
   const auto header = wav_header(0, rate_);
   failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
@@ -67,26 +71,32 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
 
 void WavWriter::write(std::span<const std::int16_t> stereo) {
   if (file_ == nullptr || failed_) return;
-  std::uint8_t buffer[4096];
   std::size_t i = 0;
   while (i < stereo.size() && data_bytes_ + 2 <= kMaxDataBytes) {
-    std::size_t n = 0;
-    while (n + 2 <= sizeof buffer && i < stereo.size() && data_bytes_ + n + 2 <= kMaxDataBytes) {
-      put16(buffer + n, static_cast<std::uint16_t>(stereo[i++]));
-      n += 2;
+    if (block_used_ + 2 > block_.size() && !flush()) return;
+    const std::size_t n = std::min({stereo.size() - i, (block_.size() - block_used_) / 2,
+                                    static_cast<std::size_t>((kMaxDataBytes - data_bytes_) / 2)});
+    for (std::size_t k = 0; k < n; ++k) {
+      put16(block_.data() + block_used_ + 2 * k, static_cast<std::uint16_t>(stereo[i + k]));
     }
-    if (std::fwrite(buffer, 1, n, file_) != n) {
-      failed_ = true;
-      return;
-    }
-    data_bytes_ += n;
+    i += n;
+    block_used_ += 2 * n;
+    data_bytes_ += 2 * n;
   }
+}
+
+bool WavWriter::flush() {
+  if (block_used_ > 0 && !failed_) {
+    failed_ = std::fwrite(block_.data(), 1, block_used_, file_) != block_used_;
+  }
+  block_used_ = 0;
+  return !failed_;
 }
 
 bool WavWriter::close(std::string& error) {
   if (file_ == nullptr) return true;
   const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_), rate_);
-  bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
+  bool ok = flush() && std::fseek(file_, 0, SEEK_SET) == 0 &&
             std::fwrite(header.data(), 1, header.size(), file_) == header.size();
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/common/audio_rate.h"
 
@@ -29,7 +30,13 @@ class WavWriter {
   bool is_open() const { return file_ != nullptr; }
 
  private:
+  // The samples go out in blocks of this size: one system call per 64 KiB.
+  static constexpr std::size_t kBlockBytes = 65536;
+  bool flush();
+
   std::FILE* file_ = nullptr;
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlockBytes);
+  std::size_t block_used_ = 0;
   int rate_ = kAudioRate;
   std::uint64_t data_bytes_ = 0;
   bool failed_ = false;

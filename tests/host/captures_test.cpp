@@ -208,6 +208,37 @@ TEST(Wav, WriterFillsInTheSizesAtClose) {
   EXPECT_FALSE(error.empty());
 }
 
+// Samples are gathered into blocks: pieces of any size, across block boundaries, come out in
+// order, and a block the file refuses makes close report the failure.
+TEST(Wav, BlocksKeepEverySampleAndReportFailedWrites) {
+  const auto path = temp_path("blocks.wav");
+  WavWriter wav;
+  std::string error;
+  ASSERT_TRUE(wav.open(path.string(), 44100, error)) << error;
+  std::vector<std::int16_t> all(100'003);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int16_t>(i * 7919);
+  for (std::size_t at = 0, piece = 1; at < all.size(); at += piece, piece = piece * 3 % 40'000) {
+    const std::size_t n = std::min(piece, all.size() - at);
+    wav.write(std::span<const std::int16_t>(all.data() + at, n));
+  }
+  ASSERT_TRUE(wav.close(error)) << error;
+  const auto b = read_file(path);
+  ASSERT_EQ(b.size(), kWavHeaderBytes + 2 * all.size());
+  EXPECT_EQ(le32(b, 40), 2 * all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(
+        static_cast<std::int16_t>(b[kWavHeaderBytes + 2 * i] | b[kWavHeaderBytes + 2 * i + 1] << 8),
+        all[i])
+        << i;
+  }
+  std::filesystem::remove(path);
+
+  ASSERT_TRUE(wav.open("/dev/full", 44100, error)) << error;
+  wav.write(all);
+  EXPECT_FALSE(wav.close(error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(Summary, JsonHasTheAgreedShape) {
   Summary s;
   s.scenes.push_back({"opening", 1, 2040, {0, 0}, {2, 0}, 29.1});
