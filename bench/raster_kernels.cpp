@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/table_rows.h"
 #include "raster/raster.h"
 
 namespace {
@@ -243,8 +244,9 @@ int main(int argc, char** argv) {
     const auto it = reporter.ns.find(op.name);
     const auto base = reporter.ns.find(op.baseline.name);
     if (it == reporter.ns.end() || base == reporter.ns.end()) continue;
-    std::printf("%-36s %-24s %9.2fx\n", op.name.c_str(), op.baseline.name.c_str(),
-                it->second / base->second);
+    const double ratio = it->second / base->second;
+    std::printf("%-36s %-24s %9.2fx\n", op.name.c_str(), op.baseline.name.c_str(), ratio);
+    glimbor::bench::table_row("kernel", op.name, op.baseline.name, ratio);
   }
   glimbor::install_machine(nullptr);
   benchmark::Shutdown();

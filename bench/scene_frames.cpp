@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/table_rows.h"
 #include "hal/hal.h"
 #include "pc/pc.h"
 #include "scenes/scenes.h"
@@ -97,7 +98,6 @@ void BM_Memcpy64000(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.counters["x_memcpy"] = 1.0;
 }
 
 void BM_OpeningFrame(benchmark::State& state) {
@@ -170,4 +170,7 @@ BENCHMARK(BM_HairedFontFrame)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CircleTransitionFrame)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_TitleFireFrame)->UseManualTime()->Iterations(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return glimbor::bench::run_with_counter_rows(argc, argv, "x_memcpy", "scene frame",
+                                               "memcpy/64000");
+}
