@@ -24,15 +24,10 @@ constexpr std::int16_t kRightBarColumn = 312;
 constexpr std::int16_t kFirstBarRow = 10;
 constexpr std::int16_t kRows = 200;
 
-inline std::uint8_t average(std::uint8_t a, std::uint8_t b) {
-  const int sum = static_cast<std::int8_t>(a) + static_cast<std::int8_t>(b);
-  return static_cast<std::uint8_t>(sum >> 1);
-}
-
 }  // namespace
 
 std::uint8_t average_pixels(std::uint8_t a, std::uint8_t b) {
-  return average(a, b);
+  return warp_rows::average(a, b);
 }
 
 void apply_warp_mirrored() {

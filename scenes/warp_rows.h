@@ -8,6 +8,12 @@
 
 namespace glimbor::warp_rows {
 
+// The two bytes as signed values, added and halved toward minus infinity.
+inline std::uint8_t average(std::uint8_t a, std::uint8_t b) {
+  const int sum = static_cast<std::int8_t>(a) + static_cast<std::int8_t>(b);
+  return static_cast<std::uint8_t>(sum >> 1);
+}
+
 void rows_portable(const std::uint8_t* src, std::uint8_t* dst, const std::uint16_t* map,
                    std::uint16_t first, std::uint16_t end, std::uint16_t distance);
 

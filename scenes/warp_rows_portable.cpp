@@ -1,5 +1,4 @@
 // The feedback passes' inner loop, one pixel at a time.
-#include "scenes/scenes.h"
 #include "scenes/warp_rows.h"
 
 namespace glimbor::warp_rows {
@@ -8,8 +7,8 @@ void rows_portable(const std::uint8_t* src, std::uint8_t* dst, const std::uint16
                    std::uint16_t first, std::uint16_t end, std::uint16_t distance) {
   for (std::uint16_t i = first; i < end; ++i) {
     const std::uint16_t s = map[i];
-    dst[i] = average_pixels(src[static_cast<std::uint16_t>(s - distance)],
-                            src[static_cast<std::uint16_t>(s + distance)]);
+    dst[i] = average(src[static_cast<std::uint16_t>(s - distance)],
+                     src[static_cast<std::uint16_t>(s + distance)]);
   }
 }
 
