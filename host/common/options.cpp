@@ -1,24 +1,69 @@
 // The command line of the glimbor program.
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <ostream>
 
 #include "host/common/options.h"
 
 namespace glimbor::host {
 
+namespace {
+constexpr double kMaxSeconds = 1.0e7;
+
+// A whole number of frames that fits the frame counter; CLI11 alone wraps or saturates.
+CLI::Validator frame_number() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [at, ec] = std::from_chars(text.data(), end, value);
+        if (text.empty() || at != end) return "not a frame number: " + text;
+        if (ec == std::errc::result_out_of_range) return "frame number out of range: " + text;
+        return std::string();
+      },
+      "", "frame number");
+}
+
+// Seconds from 0 to kMaxSeconds; NaN and infinities are refused (NaN passes any comparison).
+CLI::Validator show_seconds() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        double value = 0;
+        const char* end = text.data() + text.size();
+        const auto [at, ec] = std::from_chars(text.data(), end, value);
+        if (text.empty() || at != end || ec != std::errc()) return "not a number: " + text;
+        if (!std::isfinite(value) || value < 0 || value > kMaxSeconds) {
+          return "seconds out of range (0 to 10000000): " + text;
+        }
+        return std::string();
+      },
+      "FLOAT in [0 - 1e7]", "seconds");
+}
+}  // namespace
+
 std::optional<int> parse_options(int argc, const char* const* argv, Options& options,
                                  std::ostream& out, std::ostream& err) {
   CLI::App app{
       "glimbor: a 1990s PC demo, six music-driven scenes in 320x200x256 with a four-channel "
-      "tracker module.\nWithout options it plays in a window with sound (Escape ends a scene and, "
-      "held, the show; F11 or Alt+Enter: fullscreen; F12: screenshot).",
+      "tracker module.\nWithout options it plays in a window with sound.\n"
+      "Keys in the window: Escape (a tap) ends the current scene, held it ends the show; Space "
+      "pauses and resumes; Page Down or N: next scene; Page Up or B: the start of this scene (of "
+      "the one before within its first second); Home: the show from the start; + and -: volume; "
+      "F11 or Alt+Enter: fullscreen; F12: screenshot.",
       "glimbor"};
   app.set_version_flag("--version", std::string("glimbor ") + GLIMBOR_VERSION);
 
   auto* headless = app.add_flag("--headless", options.headless,
                                 "Run in virtual time as fast as possible, without a window, and "
                                 "print a summary of the scenes");
-  app.add_flag("--no-sound", options.no_sound, "Use the silent sound device");
+  app.add_flag(
+      "--no-sound", options.no_sound,
+      "Use the silent sound device. Its timer runs the music at the update rate each "
+      "scene asks for, so most scenes (the cube and the credits most of all) speed it up and "
+      "the whole show takes about 118 s instead of 196 s: the kit's timer-driven tempo, "
+      "not a fault");
   app.add_flag("--fullscreen", options.fullscreen, "Start the window in fullscreen")
       ->excludes(headless);
   std::string scaler = "auto";
@@ -33,32 +78,64 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_option("--every", options.every, "With --frames: write every N-th frame")
       ->type_name("N")
       ->check(CLI::Range(1u, 1'000'000u));
-  app.add_option(
-         "--hashes", options.hashes_file,
-         "Write one line per presented frame: number and XXH3-64 hash of its pixels and palette")
+  app.add_option("--hashes", options.hashes_file,
+                 "Write one line per presented frame: number and XXH3-64 hash of its pixels and "
+                 "palette (- for standard output)")
       ->type_name("FILE")
       ->needs(headless);
   auto* no_sound = app.get_option("--no-sound");
-  app.add_option("--wav", options.wav_file, "Capture the audio as 16-bit stereo 44100 Hz WAV")
+  app.add_option("--wav", options.wav_file,
+                 "Capture the audio as 16-bit stereo 44100 Hz WAV (- for standard output)")
       ->type_name("FILE")
       ->needs(headless)
       ->excludes(no_sound);
-  app.add_option("--json", options.json_file, "Write the summary as JSON")
-      ->type_name("FILE")
-      ->needs(headless);
+  app.add_option("--json", options.json_file,
+                 "Write the summary as JSON (- for standard output; the table then goes to "
+                 "standard error). In the window: the scenes as they were played")
+      ->type_name("FILE");
   app.add_option("--escape-at", options.escape_at, "Hold Escape from this presented frame on")
       ->type_name("FRAME")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
-                       ? std::string()
-                       : std::string("not a frame number: " + text);
-          },
-          "", "frame number"));
+      ->check(frame_number());
   app.add_option("--max-seconds", options.max_seconds,
                  "Hold Escape once the show has run this many seconds")
       ->type_name("S")
-      ->check(CLI::Range(0.0, 1.0e7));
+      ->check(show_seconds());
+  std::string start_text;
+  std::string until_text;
+  const auto show_point = CLI::Validator(
+      [](const std::string& text) {
+        std::string error;
+        return parse_show_point(text, error) ? std::string() : error;
+      },
+      "", "show point");
+  app.add_option("--start", start_text,
+                 "Start at WHERE: a scene (" + scene_names() +
+                     "; circle_transition:2 is its second call) or a show time in seconds. "
+                     "The show runs there unseen and silent first; frame numbers and times "
+                     "count from the show's beginning")
+      ->type_name("WHERE")
+      ->check(show_point);
+  app.add_option("--until", until_text,
+                 "End the show at WHERE (the same forms), holding Escape as --max-seconds does; "
+                 "captures end there")
+      ->type_name("WHERE")
+      ->check(show_point);
+  app.add_flag("--loop", options.loop, "Play the show again and again until the window closes")
+      ->excludes(headless);
+  app.add_flag("--no-prompt", options.no_prompt,
+               "Leave out the DOS prompt the window shows before and after the show")
+      ->excludes(headless);
+  app.add_option("--volume", options.volume,
+                 "Loudness in percent; the show's own fades act under it (default 100)")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0, 100));
+  app.add_option("--separation", options.separation,
+                 "Stereo separation in percent: 100 pans the channels hard left and right as "
+                 "the module stores them, 0 is mono (default " +
+                     std::to_string(kWindowSeparation) +
+                     " in the window, easy on headphones; 100 headless)")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0, 100));
   app.add_option("--export-module", options.export_module,
                  "Write the music as a standard four-channel module file and exit")
       ->type_name("FILE");
@@ -79,7 +156,29 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     err << "--every requires --frames\n";
     return kExitUsage;
   }
+  const int to_standard_output = (options.hashes_file == kStandardOutput) +
+                                 (options.wav_file == kStandardOutput) +
+                                 (options.json_file == kStandardOutput);
+  if (to_standard_output > 1) {
+    err << "only one of --hashes, --wav and --json can write to standard output (-)\n";
+    return kExitUsage;
+  }
+  std::string error;
+  if (!start_text.empty()) options.start = parse_show_point(start_text, error);
+  if (!until_text.empty()) options.until = parse_show_point(until_text, error);
+  if (options.start && options.until &&
+      options.start->step.has_value() == options.until->step.has_value() &&
+      (options.start->step ? *options.until->step <= *options.start->step
+                           : options.until->time <= options.start->time)) {
+    err << "--until " << until_text << " does not come after --start " << start_text << "\n";
+    return kExitUsage;
+  }
   return std::nullopt;
+}
+
+bool writes_to_standard_output(const Options& options) {
+  return options.hashes_file == kStandardOutput || options.wav_file == kStandardOutput ||
+         options.json_file == kStandardOutput;
 }
 
 }  // namespace glimbor::host

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "host/common/atomic_output.h"
+#include "host/common/show_point.h"
+
 namespace glimbor::host {
 
 // How the window scales the frame: on the graphics renderer (linear texture filtering), on the
@@ -19,14 +22,31 @@ struct Options {
   Scaler scaler = Scaler::automatic;
   std::string frames_dir;   // headless: write presented frames as PNG here
   std::uint32_t every = 1;  // ... every N-th frame
-  std::string hashes_file;
+  std::string hashes_file;  // these three: kStandardOutput for standard output
   std::string wav_file;
   std::string json_file;
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
   std::optional<double> max_seconds;       // hold Escape from this show time on
+  std::optional<ShowPoint> start;          // seek: the show runs unseen up to here
+  std::optional<ShowPoint> until;          // hold Escape here; captures end here
+  bool loop = false;                       // window: play the show again and again
+  bool no_prompt = false;                  // window: no DOS prompt before and after
+  int volume = 100;                        // percent
+  std::optional<int> separation;           // percent; by default kWindowSeparation or 100
   std::string export_module;
   std::string export_module_image;
 };
+
+// The window's stereo separation unless --separation is given: the module pans its channels
+// hard left and right, which on headphones leaves each ear alone with half the band; at 60 %
+// every channel reaches the far ear a quarter as loud (12 dB down), and the sides stay clear.
+// Headless captures keep the stored panning (100) unless asked.
+inline constexpr int kWindowSeparation = 60;
+inline constexpr int kStoredSeparation = 100;
+
+// Whether --hashes, --wav or --json is kStandardOutput; the summary table then goes to
+// standard error.
+bool writes_to_standard_output(const Options& options);
 
 // Exit status for a bad command line.
 inline constexpr int kExitUsage = 2;

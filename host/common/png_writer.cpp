@@ -1,18 +1,28 @@
 // PNG files of 8-bit RGB pictures, through libpng.
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
 #include "host/common/png_writer.h"
 
+#include "host/common/atomic_output.h"
+
 namespace glimbor::host {
 
 namespace {
+// libpng's message, or the system's reason when a write failed underneath.
+struct PngFailure {
+  std::string message;
+  int error_number = 0;
+};
+
 void on_png_error(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  *error = message;
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->message = message;
+  failure->error_number = errno;
   png_longjmp(png, 1);
 }
 void on_png_warning(png_structp, png_const_charp) {}
@@ -39,34 +49,29 @@ bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int w
     error = "picture size does not match its pixels";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string png_error;
+  // Written beside the target and renamed into place: a failure leaves the target as it was.
+  AtomicOutput out;
+  if (!out.open(path, error)) return false;
+  PngFailure failure;
+  errno = 0;
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     error = "out of memory";
     return false;
   }
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * width * 3u;
-  bool ok = encode(png, info, file, rows.data(), width, height);
+  const bool encoded = encode(png, info, out.file(), rows.data(), width, height);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0 && ok) {
-    png_error = "cannot write " + path + ": " + std::strerror(errno);
-    ok = false;
+  if (!encoded) {
+    error = "cannot write " + path + ": " +
+            (failure.error_number != 0 ? std::strerror(failure.error_number) : failure.message);
+    return false;
   }
-  if (!ok) {
-    error = png_error.empty() ? "cannot write " + path : png_error;
-    std::remove(path.c_str());
-  }
-  return ok;
+  return out.commit(error);
 }
 
 }  // namespace glimbor::host

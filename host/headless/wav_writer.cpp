@@ -1,4 +1,7 @@
 // Audio captures as WAV files: 16-bit stereo PCM, little-endian.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -45,32 +48,29 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes, i
   return h;
 }
 
-WavWriter::~WavWriter() {
-  std::string ignored;
-  close(ignored);
+namespace {
+// Whether the stream can go back to its header: not a pipe, not appending.
+bool can_seek_back(std::FILE* file) {
+  const int fd = ::fileno(file);
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) == 0 && ::lseek(fd, 0, SEEK_CUR) >= 0;
 }
+}  // namespace
 
 bool WavWriter::open(const std::string& path, int rate, std::string& error) {
-  std::string ignored;
-  close(ignored);
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // The writer keeps its own blocks: each goes to the file in one system call.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (!out_.open(path, error)) return false;
   rate_ = rate;
   data_bytes_ = 0;
-  block_used_ = 0;
-  failed_ = false;
-  const auto header = wav_header(0, rate_);
-  failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+  header_sizes_ = can_seek_back(out_.file());
+  header_at_ = header_sizes_ ? std::ftell(out_.file()) : 0;
+  const auto header = wav_header(header_sizes_ ? 0 : kMaxDataBytes, rate_);
+  std::copy(header.begin(), header.end(), block_.begin());
+  block_used_ = header.size();
   return true;
 }
 
 void WavWriter::write(std::span<const std::int16_t> stereo) {
-  if (file_ == nullptr || failed_) return;
+  if (!out_.is_open() || out_.failed()) return;
   std::size_t i = 0;
   while (i < stereo.size() && data_bytes_ + 2 <= kMaxDataBytes) {
     if (block_used_ + 2 > block_.size() && !flush()) return;
@@ -86,22 +86,27 @@ void WavWriter::write(std::span<const std::int16_t> stereo) {
 }
 
 bool WavWriter::flush() {
-  if (block_used_ > 0 && !failed_) {
-    failed_ = std::fwrite(block_.data(), 1, block_used_, file_) != block_used_;
-  }
+  const std::size_t n = block_used_;
   block_used_ = 0;
-  return !failed_;
+  return n == 0 || out_.write(block_.data(), n);
 }
 
 bool WavWriter::close(std::string& error) {
-  if (file_ == nullptr) return true;
-  const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_), rate_);
-  bool ok = flush() && std::fseek(file_, 0, SEEK_SET) == 0 &&
-            std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  if (!ok) error = "cannot write the WAV file";
-  return ok;
+  if (!out_.is_open()) return true;
+  flush();
+  if (header_sizes_ && !out_.failed()) {
+    const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_), rate_);
+    if (std::fflush(out_.file()) != 0 || std::fseek(out_.file(), header_at_, SEEK_SET) != 0) {
+      out_.fail(errno);
+    }
+    out_.write(header.data(), header.size());
+  }
+  return out_.commit(error);
+}
+
+void WavWriter::discard() {
+  block_used_ = 0;
+  out_.discard();
 }
 
 }  // namespace glimbor::host

@@ -40,6 +40,7 @@ class Window {
   void pump(const std::function<void(const SDL_Event&)>& on_event);
   void toggle_fullscreen();
   void hide();
+  void set_title(const char* title);
   // Saves the current picture as glimbor-YYYYmmdd-HHMMSS.png in the current directory and
   // returns its name (empty on failure, with a message on stderr).
   std::string save_screenshot();
@@ -72,6 +73,12 @@ class Window {
   std::array<std::uint8_t, 768> palette_{};
   bool dirty_ = true;  // the window needs drawing even if the picture is the same
 };
+
+// Starts SDL's video on a display a person can see. Without a windowing system only the
+// console's own display may serve; SDL's invisible stand-ins (offscreen, dummy) count as no
+// display unless asked for by name (SDL_VIDEODRIVER). On failure SDL is shut again and why says
+// what is missing.
+bool init_visible_video(std::string& why);
 
 // The show in the window with its sound; returns the exit status.
 int run_window(const Options& options);

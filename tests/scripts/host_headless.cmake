@@ -113,6 +113,39 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT names STREQUAL expected)
       message(FATAL_ERROR "the show ran the scenes ${names}")
     endif()
+    # Where the music stands (position:row) when each scene ends: the opening and the cube end
+    # on a change of position, the credits at the breakdown, the haired font and the title fire
+    # on their rows; each circle transition lasts its 60 frames. The scenes follow one another
+    # without a gap, and the show's frames are the scenes' frames.
+    set(expected_ends 3:4 8:41 16:0 2:11 2:18 7:25 7:32)
+    set(expected_frames 13730)
+    file(READ ${WORK}/full.json json)
+    set(ends "")
+    set(next_frame 0)
+    set(previous_end 0:0)
+    foreach(i RANGE 6)
+      string(JSON first GET "${json}" scenes ${i} first_frame)
+      string(JSON final GET "${json}" scenes ${i} last_frame)
+      string(JSON start_position GET "${json}" scenes ${i} start position)
+      string(JSON start_row GET "${json}" scenes ${i} start row)
+      string(JSON end_position GET "${json}" scenes ${i} end position)
+      string(JSON end_row GET "${json}" scenes ${i} end row)
+      if(NOT first EQUAL next_frame OR NOT "${start_position}:${start_row}" STREQUAL previous_end)
+        message(FATAL_ERROR "scene ${i} starts at frame ${first}, music "
+                            "${start_position}:${start_row}; expected ${next_frame}, ${previous_end}")
+      endif()
+      set(previous_end ${end_position}:${end_row})
+      list(APPEND ends ${previous_end})
+      math(EXPR next_frame "${final} + 1")
+    endforeach()
+    string(JSON frames GET "${json}" frames)
+    if(NOT ends STREQUAL expected_ends)
+      message(FATAL_ERROR "the scenes ended at ${ends}, not at ${expected_ends}")
+    endif()
+    if(NOT frames EQUAL expected_frames OR NOT next_frame EQUAL frames)
+      message(FATAL_ERROR "${frames} frames, the last scene ending at ${next_frame}; expected "
+                          "${expected_frames}")
+    endif()
     # Without --wav the audio is mixed at the lowest rate and thrown away: every frame must be
     # the frame of a run that keeps it.
     headless(--hashes ${WORK}/kept.hashes --wav ${WORK}/kept.wav)
