@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -59,6 +60,9 @@ bool can_seek_back(std::FILE* file) {
 
 bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   if (!out_.open(path, error)) return false;
+  // The writer keeps its own 64 KiB blocks: each goes to the file in one system call. (Standard
+  // output keeps its buffering: it may have been written to before.)
+  if (!out_.is_standard_output()) std::setvbuf(out_.file(), nullptr, _IONBF, 0);
   rate_ = rate;
   data_bytes_ = 0;
   header_sizes_ = can_seek_back(out_.file());
