@@ -92,6 +92,13 @@ void span_rows() {
   for (std::int16_t y = 0; y < 200; ++y) glimbor::draw_span(0, y, 320, 5, *buffers().target);
 }
 
+// The credits scene's pattern: 200 falling ramps of 300 pixels from column 10.
+void ramp_rows() {
+  for (std::int16_t y = 0; y < 200; ++y) {
+    glimbor::draw_ramp_span(10, y, 300, y, *buffers().target);
+  }
+}
+
 // The same 200 rows as separate memsets of a length the compiler cannot see, as draw_span's.
 void memset_rows() {
   std::size_t row_bytes = 320;
@@ -203,6 +210,7 @@ int main(int argc, char** argv) {
       {"copy_block/64000", copy_frame, false},
       {"fill_block/64000", fill_frame, true},
       {"draw_span/200_rows", span_rows, true},
+      {"draw_ramp_span/200_rows_of_300", ramp_rows, true},
   };
   std::vector<Operation> ops;
   for (const Drawing& d : drawings)

@@ -139,22 +139,26 @@ void BM_DistortionMapBuild(benchmark::State& state) {
   for (auto _ : state) build_distortion_map();
 }
 
-void BM_WarpRotated(benchmark::State& state) {
+// One feedback pass over the show's distortion map, also as a multiple of a frame copy.
+void warp(benchmark::State& state, void (*pass)()) {
   Rig rig;
   build_distortion_map();
+  const auto t0 = Clock::now();
   for (auto _ : state) {
-    apply_warp_rotated();
+    pass();
     benchmark::ClobberMemory();
   }
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  state.counters["x_memcpy"] =
+      seconds / static_cast<double>(state.iterations()) / seconds_per_memcpy();
+}
+
+void BM_WarpRotated(benchmark::State& state) {
+  warp(state, &apply_warp_rotated);
 }
 
 void BM_WarpMirrored(benchmark::State& state) {
-  Rig rig;
-  build_distortion_map();
-  for (auto _ : state) {
-    apply_warp_mirrored();
-    benchmark::ClobberMemory();
-  }
+  warp(state, &apply_warp_mirrored);
 }
 
 }  // namespace
