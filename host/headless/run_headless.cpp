@@ -15,6 +15,7 @@
 #include "host/common/summary.h"
 #include "host/headless/frame_hash.h"
 #include "host/headless/headless.h"
+#include "host/headless/video_recorder.h"
 #include "host/headless/wav_writer.h"
 #include "show/show.h"
 
@@ -39,6 +40,7 @@ struct Captures {
   std::uint32_t every = 1;
   std::FILE* hashes = nullptr;
   WavWriter wav;
+  std::unique_ptr<VideoRecorder> video;
   std::string error;
 
   bool fail(const std::string& what) {
@@ -93,14 +95,32 @@ int run_headless(const Options& options) {
     return 1;
   }
 
+  if (!options.record_file.empty()) {
+    RecordSettings settings;
+    settings.path = options.record_file;
+    settings.scale_x = static_cast<int>(options.record_scale_x);
+    settings.scale_y = static_cast<int>(options.record_scale_y);
+    settings.capture_rate = kAudioRate;
+    std::string error;
+    captures.video = VideoRecorder::open(settings, error);
+    if (!captures.video) {
+      std::fprintf(stderr, "glimbor: %s\n", error.c_str());
+      if (captures.hashes != nullptr) std::fclose(captures.hashes);
+      return 1;
+    }
+  }
+
   pc::Machine machine(pc::TimeKind::virtual_);
   install_machine(&machine);
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = options.no_sound ? kit::DeviceKind::silent : kit::DeviceKind::capture;
-  if (captures.wav.is_open()) {
-    setup.capture = [&captures](std::span<const std::int16_t> stereo) {
+  if (captures.wav.is_open() || captures.video) {
+    setup.capture = [&captures, &machine](std::span<const std::int16_t> stereo) {
       captures.wav.write(stereo);
+      if (captures.video && !captures.video->add_audio(machine.now(), stereo)) {
+        captures.fail(captures.video->error());
+      }
     };
   }
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
@@ -138,12 +158,16 @@ int run_headless(const Options& options) {
         std::fputs(hash_line(frame.number, frame_hash(frame)).c_str(), captures.hashes) < 0) {
       captures.fail("cannot write " + options.hashes_file);
     }
-    if (!captures.frames_dir.empty() && frame.number % captures.every == 0 &&
-        captures.error.empty()) {
+    const bool png = !captures.frames_dir.empty() && frame.number % captures.every == 0 &&
+                     captures.error.empty();
+    if (png || captures.video) frame_to_rgb(frame, rgb);
+    if (captures.video && !captures.video->add_frame(frame.number, rgb)) {
+      captures.fail(captures.video->error());
+    }
+    if (png) {
       char name[32];
       std::snprintf(name, sizeof name, "frame_%06llu.png",
                     static_cast<unsigned long long>(frame.number));
-      frame_to_rgb(frame, rgb);
       std::string error;
       if (!write_png((std::filesystem::path(captures.frames_dir) / name).string(), rgb, kFrameWidth,
                      kFrameHeight, error)) {
@@ -173,6 +197,8 @@ int run_headless(const Options& options) {
   }
   std::string wav_error;
   if (!captures.wav.close(wav_error)) captures.fail(options.wav_file + ": " + wav_error);
+  std::string video_error;
+  if (captures.video && !captures.video->finish(video_error)) captures.fail(video_error);
 
   std::fputs(summary_table(summary).c_str(), stdout);
   if (!options.json_file.empty()) {
