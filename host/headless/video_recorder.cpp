@@ -1,13 +1,6 @@
 // The recorder: encoders, the muxer, and the temporary file that becomes the target at the end.
 #include "host/headless/video_recorder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <thread>
 
 extern "C" {
@@ -15,6 +8,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "host/common/atomic_output.h"
 #include "host/headless/video_audio.h"
 #include "host/headless/video_lanes.h"
 #include "host/headless/video_timeline.h"
@@ -34,36 +28,12 @@ struct FormatDeleter {
   }
 };
 
-// A new empty file beside path, readable as a file the program would make; "" (error set) when
-// it cannot be made.
-std::string make_temporary(const std::string& path, std::string& error) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    error = "cannot record " + path + ": not a regular file";
-    return "";
-  }
-  const std::filesystem::path target(path);
-  std::string name =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return "";
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  return name;
-}
 }  // namespace
 
 struct VideoRecorder::State {
   RecordSettings settings;
   const VideoForm* form = nullptr;
-  std::string temporary;
-  bool finished = false;
+  AtomicOutput output;
   std::unique_ptr<AVFormatContext, FormatDeleter> format;
   AVStream* video_stream = nullptr;
   AVStream* audio_stream = nullptr;
@@ -78,13 +48,12 @@ struct VideoRecorder::State {
   std::int64_t audio_origin = 0;  // capture-rate samples before the first frame
   bool anchored = false;
   std::int64_t capture_origin = 0;  // samples from power-on to the capture's first sample
-  std::int64_t captured = 0;
+  std::int64_t captured = 0;        // samples the capture device has delivered
+  std::int64_t placed = 0;          // of them, those given to add_audio
   std::string error;
 
-  ~State() {
-    format.reset();
-    if (!finished && !temporary.empty()) std::remove(temporary.c_str());
-  }
+  // Unfinished: the muxer closes before the temporary file is removed.
+  ~State() { format.reset(); }
 
   bool fail(const std::string& what) {
     if (error.empty()) error = what;
@@ -136,10 +105,10 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     return nullptr;
   }
 
-  s->temporary = make_temporary(path, error);
-  if (s->temporary.empty()) return nullptr;
+  if (!s->output.open(path, error)) return nullptr;
+  const char* file = s->output.temporary_path().c_str();
   AVFormatContext* raw = nullptr;
-  if (avformat_alloc_output_context2(&raw, container, nullptr, s->temporary.c_str()) < 0) {
+  if (avformat_alloc_output_context2(&raw, container, nullptr, file) < 0) {
     error = "out of memory";
     return nullptr;
   }
@@ -187,7 +156,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   s->video_stream->sample_aspect_ratio = sample_aspect;
   s->audio_stream->time_base = s->audio.context().time_base;
 
-  int result = avio_open(&s->format->pb, s->temporary.c_str(), AVIO_FLAG_WRITE);
+  int result = avio_open(&s->format->pb, file, AVIO_FLAG_WRITE);
   if (result < 0) {
     error = "cannot create " + path + ": " + av_error_text(result);
     return nullptr;
@@ -230,18 +199,23 @@ bool VideoRecorder::add_frame(std::uint64_t number, const FrameRgb& rgb) {
   return true;
 }
 
-bool VideoRecorder::add_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
+void VideoRecorder::captured(pc::Nanos now, std::size_t count) {
   State& s = *s_;
-  if (!s.error.empty()) return false;
-  const auto count = static_cast<std::int64_t>(stereo.size() / 2);
-  s.captured += count;
+  s.captured += static_cast<std::int64_t>(count);
   if (!s.anchored) {
     s.anchored = true;
     s.capture_origin = samples_before(now, s.settings.capture_rate) - s.captured;
   }
+}
+
+bool VideoRecorder::add_audio(std::span<const std::int16_t> stereo) {
+  State& s = *s_;
+  if (!s.error.empty()) return false;
+  const auto count = static_cast<std::int64_t>(stereo.size() / 2);
+  const std::int64_t first = s.capture_origin + s.placed;
+  s.placed += count;
   // Sound from before the first frame is not part of the recording.
-  if (!s.started) return true;
-  s.audio.add(s.capture_origin + s.captured - count - s.audio_origin, stereo);
+  if (s.started) s.audio.add(first - s.audio_origin, stereo);
   return true;
 }
 
@@ -258,13 +232,7 @@ bool VideoRecorder::finish(std::string& error) {
     const int result = avio_closep(&s.format->pb);
     if (result < 0) s.fail("cannot write " + s.settings.path + ": " + av_error_text(result));
   }
-  if (s.error.empty()) {
-    if (std::rename(s.temporary.c_str(), s.settings.path.c_str()) != 0) {
-      s.fail("cannot write " + s.settings.path + ": " + std::strerror(errno));
-    } else {
-      s.finished = true;
-    }
-  }
+  if (s.error.empty() && !s.output.commit(step)) s.fail(step);
   error = s.error;
   return s.error.empty();
 }

@@ -34,9 +34,11 @@ class VideoRecorder {
 
   // A presented frame, by its refresh number. The first one starts the recording.
   bool add_frame(std::uint64_t number, const FrameRgb& rgb);
-  // Captured stereo samples, delivered at machine time now: the capture device has then given
-  // floor(t * rate) samples, t the time since it started.
-  bool add_audio(pc::Nanos now, std::span<const std::int16_t> stereo);
+  // The capture device has just delivered count stereo samples at machine time now: it has
+  // then given floor(t * rate) in all, t the time since it started. This places its samples.
+  void captured(pc::Nanos now, std::size_t count);
+  // The captured samples, in order; they may come later than captured() told of them.
+  bool add_audio(std::span<const std::int16_t> stereo);
   // Writes the rest and puts the file in place. False (error set) when anything failed.
   bool finish(std::string& error);
   // The first failure so far (empty: none).
