@@ -98,14 +98,16 @@ void RunOutputs::audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
 
 void RunOutputs::frame(const pc::Frame& frame) {
   if (hashes_.is_open()) hashes_.write(hash_line(frame.number, frame_hash(frame)));
-  const bool picture = !frames_dir_.empty() && frames_error_.empty() && frame.number % every_ == 0;
-  if (picture || video_) frame_to_rgb(frame, rgb_);
-  if (video_) video_->add_frame(frame.number, rgb_);
-  if (!picture) return;
+  if (video_) {
+    frame_to_rgb(frame, rgb_);
+    video_->add_frame(frame.number, rgb_);
+  }
+  if (frames_dir_.empty() || !frames_error_.empty() || frame.number % every_ != 0) return;
+  frame_to_indexed(frame, indexed_);
   std::string error;
   const std::string name = frame_file_name(frame.number);
-  if (!write_png((std::filesystem::path(frames_dir_) / name).string(), rgb_, kFrameWidth,
-                 kFrameHeight, error)) {
+  if (!write_png_indexed((std::filesystem::path(frames_dir_) / name).string(), indexed_.pixels,
+                         indexed_.palette, kFrameWidth, kFrameHeight, error)) {
     frames_error_ = "--frames: " + error + "; no pictures from " + name + " on";
   }
 }

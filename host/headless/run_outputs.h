@@ -42,7 +42,8 @@ class RunOutputs {
   std::string frames_dir_;
   std::uint32_t every_ = 1;
   std::string frames_error_;  // the first picture that failed; no pictures after it
-  FrameRgb rgb_{};
+  FrameRgb rgb_{};            // for the recorder
+  FrameIndexed indexed_;      // for the pictures
   AtomicOutput hashes_;
   WavWriter wav_;
   std::unique_ptr<FadeTail> tail_;

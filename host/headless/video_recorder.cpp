@@ -1,6 +1,7 @@
 // The recorder: encoders, the muxer, and the temporary file that becomes the target at the end.
 #include "host/headless/video_recorder.h"
 
+#include <algorithm>
 #include <thread>
 
 extern "C" {
@@ -133,8 +134,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     c.color_trc = AVCOL_TRC_IEC61966_2_1;
     if (global_header) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };
-  const int lanes =
-      settings.lanes > 0 ? settings.lanes : static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int lanes = settings.lanes > 0 ? settings.lanes : std::clamp(cores, 1, kMaxLanes);
   if (!s->video.open(*video_codec, form, configure, settings.scale_x, settings.scale_y, lanes,
                      error) ||
       !s->audio.open(*audio_codec, form, settings.capture_rate, global_header, error)) {

@@ -12,6 +12,10 @@
 
 namespace glimbor::host {
 
+// Each FFV1 encoder at 1600 x 1200 holds about 340 MB: more lanes than this cost memory for
+// little speed on a machine that also does other work.
+inline constexpr int kMaxLanes = 8;
+
 struct RecordSettings {
   std::string path;  // the form comes from its extension
   // Each frame pixel becomes scale_x x scale_y picture pixels; the picture's sample aspect
@@ -19,7 +23,7 @@ struct RecordSettings {
   int scale_x = 5;
   int scale_y = 6;
   int capture_rate = 44100;  // the capture device's rate
-  int lanes = 0;             // encoding threads for intra-only forms; 0: one per core
+  int lanes = 0;  // encoding threads for intra-only forms; 0: one per core, at most kMaxLanes
 };
 
 class VideoRecorder {

@@ -38,9 +38,11 @@ video_frame() {
   ffmpeg -v error -i "$1" -vf "select=eq(n\,$2)" -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$3" ||
     fail "cannot decode frame $2 of $1"
 }
-# A --frames picture as raw RGB, scaled by the given filter (or as it is).
+# A --frames picture as raw RGB, then scaled by the given filter. (Palette pictures go to RGB
+# first: FFmpeg's scaler would take their colours through YUV.)
 picture() {
-  ffmpeg -v error -i "$1" ${3:+-vf "$3"} -f rawvideo -pix_fmt rgb24 -y "$2" || fail "cannot read $1"
+  ffmpeg -v error -i "$1" -vf "format=rgb24${3:+,$3}" -f rawvideo -pix_fmt rgb24 -y "$2" ||
+    fail "cannot read $1"
 }
 # The decoded audio of a video as 16-bit stereo samples.
 video_audio() { ffmpeg -v error -i "$1" -map 0:a -f s16le -ac 2 -y "$2" || fail "no audio in $1"; }
