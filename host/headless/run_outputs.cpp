@@ -70,12 +70,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
     settings.scale_y = static_cast<int>(options.record_scale_y);
     settings.capture_rate = kAudioRate;
     video_ = VideoRecorder::open(settings, error);
-    if (video_) {
-      video_tail_ = std::make_unique<FadeTail>(
-          kAudioRate, [this](std::span<const std::int16_t> stereo) { video_->add_audio(stereo); });
-    } else {
-      errors.push_back("--record: " + error);
-    }
+    if (!video_) errors.push_back("--record: " + error);
   }
   if (!errors.empty()) {
     video_.reset();
@@ -88,11 +83,21 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   return true;
 }
 
-void RunOutputs::audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
+void RunOutputs::audio(std::span<const std::int16_t> stereo) {
   if (tail_) tail_->push(stereo);
-  if (video_) {
-    video_->captured(now, stereo.size() / 2);
-    video_tail_->push(stereo);
+}
+
+void RunOutputs::record_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
+  if (video_) video_->add_audio(now, stereo);
+}
+
+void RunOutputs::record_screen(const pc::Frame& screen, int count) {
+  if (!video_) return;
+  pc::Frame frame = screen;
+  for (int i = 0; i < count; ++i) {
+    frame.number = static_cast<std::uint64_t>(i);  // the cursor blinks on
+    frame_to_rgb(frame, rgb_);
+    video_->add_still(rgb_);
   }
 }
 
@@ -143,8 +148,7 @@ std::vector<std::string> RunOutputs::finish(const Summary& summary, bool stopped
     settle("--wav", path, wav_.close(error), error);
   }
   if (video_) {
-    video_tail_->finish(stopped_early);
-    settle("--record", record_path_, video_->finish(error), error);
+    settle("--record", record_path_, video_->finish(stopped_early, error), error);
     video_.reset();
   }
   if (json_.is_open()) {

@@ -25,10 +25,17 @@ class RunOutputs {
   // Opens every output the options name. On failure returns false with one message per
   // output that cannot be written, and leaves no file behind.
   bool open(const Options& options, std::vector<std::string>& errors);
-  bool captures_audio() const { return wav_.is_open() || video_ != nullptr; }
+  bool captures_audio() const { return wav_.is_open(); }
+  bool records() const { return video_ != nullptr; }
 
   // Captured sound, delivered at machine time now.
-  void audio(pc::Nanos now, std::span<const std::int16_t> stereo);
+  // The captured sound from --start to --until.
+  void audio(std::span<const std::int16_t> stereo);
+  // All of the captured sound, delivered at machine time now, for the recording (which cuts
+  // it at its frames).
+  void record_audio(pc::Nanos now, std::span<const std::int16_t> stereo);
+  // The recording: count frames of the text screen outside the show (the DOS prompt).
+  void record_screen(const pc::Frame& screen, int count);
   void frame(const pc::Frame& frame);
 
   // Finishes every output: the capture fades out when it stopped before the music's end; the
@@ -50,7 +57,6 @@ class RunOutputs {
   AtomicOutput json_;
   std::string record_path_;
   std::unique_ptr<VideoRecorder> video_;
-  std::unique_ptr<FadeTail> video_tail_;
   bool open_ = false;
   std::vector<std::string> finished_;
 };

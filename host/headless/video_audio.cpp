@@ -1,6 +1,8 @@
 // Audio of a recording: placed by sample number, converted, framed and encoded.
 #include "host/headless/video_audio.h"
 
+#include "host/headless/fade_tail.h"
+
 #include <algorithm>
 
 extern "C" {
@@ -31,6 +33,7 @@ AudioTrack::~AudioTrack() {
 bool AudioTrack::open(const AVCodec& codec, const VideoForm& form, int capture_rate,
                       bool global_header, std::string& error) {
   capture_rate_ = capture_rate;
+  fade_samples_ = static_cast<std::int64_t>(capture_rate) * kFadeMilliseconds / 1000;
   codec_.reset(avcodec_alloc_context3(&codec));
   frame_.reset(av_frame_alloc());
   if (!codec_ || !frame_) {
@@ -168,16 +171,23 @@ bool AudioTrack::encode_frames(bool last, const PacketSink& sink, std::string& e
 
 bool AudioTrack::encode_until(std::int64_t end, const PacketSink& sink, std::string& error) {
   const std::int64_t held = static_cast<std::int64_t>(pending_.size()) / kChannels;
-  const std::int64_t count = std::min(end - pending_first_, held);
+  const std::int64_t count = std::min(end - pending_first_, held - fade_samples_);
   if (count <= 0) return true;
   return convert(count, error) && encode_frames(false, sink, error);
 }
 
-bool AudioTrack::finish(std::int64_t end, const PacketSink& sink, std::string& error) {
+bool AudioTrack::finish(std::int64_t end, bool fade, const PacketSink& sink, std::string& error) {
   const std::int64_t held = static_cast<std::int64_t>(pending_.size()) / kChannels;
-  if (pending_first_ + held < end) {
+  const std::int64_t kept = std::clamp<std::int64_t>(end - pending_first_, 0, held);
+  pending_.resize(static_cast<std::size_t>(kept) * kChannels);
+  if (fade) {
+    const std::int64_t faded = std::min(kept, fade_samples_);
+    fade_out(std::span<std::int16_t>(pending_).last(static_cast<std::size_t>(faded) * kChannels));
+  }
+  if (pending_first_ + kept < end) {
     pending_.resize(static_cast<std::size_t>(end - pending_first_) * kChannels, 0);
   }
+  fade_samples_ = 0;
   if (!encode_until(end, sink, error)) return false;
   pending_.clear();
   // What the rate conversion still holds, then the encoder's own delay.

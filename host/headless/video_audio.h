@@ -31,10 +31,12 @@ class AudioTrack {
   // Stereo samples whose first is sample `first` of the recording. Samples before the start
   // are dropped and gaps filled with silence.
   void add(std::int64_t first, std::span<const std::int16_t> stereo);
-  // Encodes every sample before `end`; those after wait for the frames that cover them.
+  // Encodes every sample before `end`; those after wait for the frames that cover them, and
+  // the latest kFadeMilliseconds wait in case the sound ends there.
   bool encode_until(std::int64_t end, const PacketSink& sink, std::string& error);
-  // Ends the sound at `end`: silence up to it, nothing after it.
-  bool finish(std::int64_t end, const PacketSink& sink, std::string& error);
+  // Ends the sound at `end`: silence up to it, nothing after it. With fade, the captured sound
+  // fades out over its last kFadeMilliseconds (as the WAV capture does).
+  bool finish(std::int64_t end, bool fade, const PacketSink& sink, std::string& error);
 
  private:
   bool convert(std::int64_t count, std::string& error);
@@ -49,6 +51,7 @@ class AudioTrack {
   std::int64_t pending_first_ = 0;     // recording sample of pending_[0]
   std::int64_t encoded_ = 0;           // samples handed to the encoder (its rate)
   int capture_rate_ = 0;
+  std::int64_t fade_samples_ = 0;
   int frame_size_ = 0;
 };
 

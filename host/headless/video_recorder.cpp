@@ -42,15 +42,17 @@ struct VideoRecorder::State {
   AudioTrack audio;
   PacketSink video_sink;
   PacketSink audio_sink;
-  bool started = false;
-  std::uint64_t first_frame = 0;
-  std::uint64_t last_frame = 0;
+  // The recording's frames are numbered from 0 (pts); its audio sample j plays with the frame
+  // at pts p when samples_before_refresh(p) <= j.
+  std::int64_t next_pts = 0;
+  bool started = false;           // the show's first frame has come
+  std::uint64_t first_frame = 0;  // its refresh number
+  std::int64_t lead = 0;          // its pts: the frames before it are stills
+  std::int64_t audio_shift = 0;   // recording sample minus sample since power-on
   std::uint64_t frames = 0;
-  std::int64_t audio_origin = 0;  // capture-rate samples before the first frame
   bool anchored = false;
   std::int64_t capture_origin = 0;  // samples from power-on to the capture's first sample
   std::int64_t captured = 0;        // samples the capture device has delivered
-  std::int64_t placed = 0;          // of them, those given to add_audio
   std::string error;
 
   // Unfinished: the muxer closes before the temporary file is removed.
@@ -69,11 +71,17 @@ struct VideoRecorder::State {
     return true;
   }
 
-  std::int64_t audio_end() const {
-    return started ? samples_before_refresh(static_cast<std::int64_t>(last_frame) + 1,
-                                            settings.capture_rate) -
-                         audio_origin
-                   : 0;
+  // Where the sound of the frames so far ends.
+  std::int64_t audio_end() const { return samples_before_refresh(next_pts, settings.capture_rate); }
+
+  bool add(std::int64_t pts, const FrameRgb& rgb) {
+    if (!error.empty()) return false;
+    std::string step;
+    if (!video.submit(pts, rgb, video_sink, step)) return fail(step);
+    next_pts = pts + 1;
+    ++frames;
+    if (!audio.encode_until(audio_end(), audio_sink, step)) return fail(step);
+    return true;
   }
 };
 
@@ -182,49 +190,40 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
 
 bool VideoRecorder::add_frame(std::uint64_t number, const FrameRgb& rgb) {
   State& s = *s_;
-  if (!s.error.empty()) return false;
   if (!s.started) {
     s.started = true;
     s.first_frame = number;
-    s.audio_origin =
+    s.lead = s.next_pts;
+    s.audio_shift =
+        samples_before_refresh(s.lead, s.settings.capture_rate) -
         samples_before_refresh(static_cast<std::int64_t>(number), s.settings.capture_rate);
   }
-  std::string error;
-  if (!s.video.submit(static_cast<std::int64_t>(number - s.first_frame), rgb, s.video_sink,
-                      error)) {
-    return s.fail(error);
-  }
-  s.last_frame = number;
-  ++s.frames;
-  if (!s.audio.encode_until(s.audio_end(), s.audio_sink, error)) return s.fail(error);
-  return true;
+  return s.add(s.lead + static_cast<std::int64_t>(number - s.first_frame), rgb);
 }
 
-void VideoRecorder::captured(pc::Nanos now, std::size_t count) {
+bool VideoRecorder::add_still(const FrameRgb& rgb) {
+  return s_->add(s_->next_pts, rgb);
+}
+
+bool VideoRecorder::add_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
   State& s = *s_;
-  s.captured += static_cast<std::int64_t>(count);
+  if (!s.error.empty()) return false;
+  const auto count = static_cast<std::int64_t>(stereo.size() / 2);
+  s.captured += count;
   if (!s.anchored) {
     s.anchored = true;
     s.capture_origin = samples_before(now, s.settings.capture_rate) - s.captured;
   }
-}
-
-bool VideoRecorder::add_audio(std::span<const std::int16_t> stereo) {
-  State& s = *s_;
-  if (!s.error.empty()) return false;
-  const auto count = static_cast<std::int64_t>(stereo.size() / 2);
-  const std::int64_t first = s.capture_origin + s.placed;
-  s.placed += count;
-  // Sound from before the first frame is not part of the recording.
-  if (s.started) s.audio.add(first - s.audio_origin, stereo);
+  // Sound from before the show's first recorded frame is not part of the recording.
+  if (s.started) s.audio.add(s.capture_origin + s.captured - count + s.audio_shift, stereo);
   return true;
 }
 
-bool VideoRecorder::finish(std::string& error) {
+bool VideoRecorder::finish(bool fade, std::string& error) {
   State& s = *s_;
   std::string step;
   if (s.error.empty() && !s.video.finish(s.video_sink, step)) s.fail(step);
-  if (s.error.empty() && !s.audio.finish(s.audio_end(), s.audio_sink, step)) s.fail(step);
+  if (s.error.empty() && !s.audio.finish(s.audio_end(), fade, s.audio_sink, step)) s.fail(step);
   if (s.error.empty()) {
     const int result = av_write_trailer(s.format.get());
     if (result < 0) s.fail("cannot write " + s.settings.path + ": " + av_error_text(result));

@@ -36,15 +36,19 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // A presented frame, by its refresh number. The first one starts the recording.
+  // A presented frame, by its refresh number: the first one starts the show's part of the
+  // recording, the later ones lie on the refresh grid from there.
   bool add_frame(std::uint64_t number, const FrameRgb& rgb);
-  // The capture device has just delivered count stereo samples at machine time now: it has
-  // then given floor(t * rate) in all, t the time since it started. This places its samples.
-  void captured(pc::Nanos now, std::size_t count);
-  // The captured samples, in order; they may come later than captured() told of them.
-  bool add_audio(std::span<const std::int16_t> stereo);
-  // Writes the rest and puts the file in place. False (error set) when anything failed.
-  bool finish(std::string& error);
+  // A frame outside the show (the DOS prompt before or after it), one refresh long and silent,
+  // after the frames so far.
+  bool add_still(const FrameRgb& rgb);
+  // Captured stereo samples, delivered at machine time now: the capture device has then given
+  // floor(t * rate) in all, t the time since it started. All of them come here; those outside
+  // the recorded frames' time are left out.
+  bool add_audio(pc::Nanos now, std::span<const std::int16_t> stereo);
+  // Writes the rest and puts the file in place; with fade, the sound fades out at its end (a
+  // run that stopped early). False (error set) when anything failed.
+  bool finish(bool fade, std::string& error);
   // The first failure so far (empty: none).
   const std::string& error() const;
   std::uint64_t frames() const;

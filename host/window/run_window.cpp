@@ -1,16 +1,13 @@
-// The show in a window, in real time, with sound.
+// The show in a window, in real time, with sound: SDL and the window set up.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "hal/hal.h"
-#include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
-#include "host/window/sdl_audio.h"
+#include "host/window/show_session.h"
 #include "host/window/window.h"
-#include "show/show.h"
 
 namespace glimbor::host {
 
@@ -48,41 +45,7 @@ int run_window(const Options& options) {
     return kExitUsage;
   }
   install_stop_signals();
-
-  pc::Machine machine(pc::TimeKind::real);
-  install_machine(&machine);
-  SdlAudioOutput audio;
-  kit::Setup setup;
-  setup.scheduler = &machine;
-  setup.device = options.no_sound ? kit::DeviceKind::silent : kit::DeviceKind::output;
-  setup.output = &audio;
-  setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
-  setup.rate = kAudioRate;
-  kit::configure(setup);
-
-  EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
-                       options.escape_at, options.max_seconds);
-  bool closed = false;
-  machine.set_display([&](const pc::Frame& frame) {
-    escape.new_frame();
-    window->pump([&](const SDL_Event& e) {
-      if (e.type == SDL_QUIT) {
-        escape.hold();
-        if (!closed) window->hide();
-        closed = true;
-      } else if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.repeat == 0 &&
-                 e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-        escape.key(e.type == SDL_KEYDOWN ? pc::kScanEscape : pc::kScanEscape | pc::kScanRelease);
-      }
-    });
-    escape.at_frame(frame);
-    if (!closed) window->show(frame);
-  });
-
-  const int status = run_show();
-
-  machine.set_display(nullptr);
-  install_machine(nullptr);
+  const int status = play_show(*window, options);
   window.reset();
   SDL_Quit();
   return status;

@@ -40,6 +40,7 @@ class Window {
   void pump(const std::function<void(const SDL_Event&)>& on_event);
   void toggle_fullscreen();
   void hide();
+  void set_title(const char* title);
   // Saves the current picture as glimbor-YYYYmmdd-HHMMSS.png in the current directory and
   // returns its name (empty on failure, with a message on stderr).
   std::string save_screenshot();

@@ -118,10 +118,28 @@ struct MappedImage {
   }
 };
 
+// A host's output that the test pulls by hand, with a chosen latency.
+class ManualOutput final : public kit::AudioOutput {
+ public:
+  bool answers = true;
+  bool paused = false;
+  kit::Nanos delay = 0;
+  std::function<void(std::span<std::int16_t>)> pull;
+  bool open(int, std::function<void(std::span<std::int16_t>)> p) override {
+    if (answers) pull = std::move(p);
+    return answers;
+  }
+  void close() override { pull = nullptr; }
+  kit::Nanos latency() const override { return delay; }
+  void set_paused(bool p) override { paused = p; }
+};
+
 // The kit opened on a virtual clock with one device; what the capture device delivers is kept.
+// adjust may change the setup before the kit opens.
 class KitSession {
  public:
-  explicit KitSession(kit::DeviceKind device, kit::AudioOutput* output = nullptr) {
+  explicit KitSession(kit::DeviceKind device, kit::AudioOutput* output = nullptr,
+                      const std::function<void(kit::Setup&)>& adjust = {}) {
     kit::Setup setup;
     setup.scheduler = &clock;
     setup.device = device;
@@ -129,6 +147,7 @@ class KitSession {
     setup.capture = [this](std::span<const std::int16_t> stereo) {
       captured.insert(captured.end(), stereo.begin(), stereo.end());
     };
+    if (adjust) adjust(setup);
     kit::configure(setup);
     music_set_defaults();
     music_init();

@@ -1,7 +1,8 @@
 #!/bin/bash
 # --record, checked with ffprobe and ffmpeg; run by host_record.cmake as
 #   host_record.sh MODE GLIMBOR WORKDIR
-# MODE mkv:        5 s of the opening: FFV1 at 1600 x 1200, square pixels; every frame within
+# MODE mkv:        5 s of the opening (without the DOS prompt): FFV1 at 1600 x 1200, square
+#                  pixels; every frame within
 #                  1 ms of its place on the VGA's frame grid; as many frames as the run
 #                  presented; three frames equal the --frames pictures scaled 5 x 6 (nearest);
 #                  the FLAC track is the --wav capture sample for sample, then silence to the
@@ -9,7 +10,10 @@
 # MODE mp4:        the same 5 s as H.264 yuv420p and AAC at exactly 25175000/359200 frames a
 #                  second; the sound as long as the pictures within one frame.
 # MODE webm_scale: VP9 and Opus; --record-scale 1 keeps 320 x 200 with a 5:6 sample aspect and
-#                  the frames' exact pixels.
+#                  the frames' exact pixels; the whole show opens on a second of the DOS prompt,
+#                  silent, and closes on two seconds of the screen it restored.
+# MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
+#                  the --frames picture of its number.
 # MODE errors:     a name with no known form, a target that is not a file, a full disk: exit
 #                  1 with the reason, nothing left behind.
 set -u
@@ -49,8 +53,8 @@ video_audio() { ffmpeg -v error -i "$1" -map 0:a -f s16le -ac 2 -y "$2" || fail 
 
 case $mode in
 mkv)
-  "$glimbor" --headless --max-seconds 5 --record a.mkv --wav a.wav --json s.json --frames f \
-    --every 100 > /dev/null 2> err.txt || fail "status $?: $(cat err.txt)"
+  "$glimbor" --headless --max-seconds 5 --record a.mkv --no-prompt --wav a.wav --json s.json \
+    --frames f --every 100 > /dev/null 2> err.txt || fail "status $?: $(cat err.txt)"
   frames=$(summary_frames s.json)
   [ "$frames" -gt 300 ] || fail "only $frames frames in 5 s"
   video=$(probe a.mkv v codec_name pix_fmt width height sample_aspect_ratio display_aspect_ratio)
@@ -82,8 +86,8 @@ mkv)
     fail "sound after the capture's end"
   ;;
 mp4)
-  "$glimbor" --headless --max-seconds 5 --record a.mp4 --json s.json > /dev/null 2> err.txt ||
-    fail "status $?: $(cat err.txt)"
+  "$glimbor" --headless --max-seconds 5 --record a.mp4 --no-prompt --json s.json > /dev/null \
+    2> err.txt || fail "status $?: $(cat err.txt)"
   frames=$(summary_frames s.json)
   video=$(probe a.mp4 v codec_name pix_fmt width height sample_aspect_ratio nb_frames)
   [ "$video" = "h264 yuv420p 1600 1200 1:1 $frames" ] || fail "video: $video"
@@ -106,13 +110,26 @@ webm_scale)
     fail "webm video: $(probe a.webm v codec_name width height)"
   [ "$(probe a.webm a codec_name sample_rate)" = "opus 48000" ] ||
     fail "webm audio: $(probe a.webm a codec_name sample_rate)"
-  "$glimbor" --headless --max-seconds 2 --record small.mkv --record-scale 1 --frames f \
-    --every 100 > /dev/null 2> err.txt || fail "scale 1 status $?: $(cat err.txt)"
+  "$glimbor" --headless --record small.mkv --record-scale 1 --json s.json --frames f \
+    --every 5000 > /dev/null 2> err.txt || fail "scale 1 status $?: $(cat err.txt)"
   video=$(probe small.mkv v width height sample_aspect_ratio display_aspect_ratio)
   [ "$video" = "320 200 5:6 4:3" ] || fail "scale 1: $video"
-  video_frame small.mkv 100 v.rgb
-  picture f/frame_000100.png p.rgb
-  cmp -s v.rgb p.rgb || fail "frame 100 at scale 1 differs from its --frames picture"
+  frames=$(summary_frames s.json)
+  count=$(ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 small.mkv |
+    wc -l)
+  [ "$count" = $((70 + frames + 140)) ] || fail "$count frames for $frames of the show and the prompt"
+  for n in 0 5000 10000; do
+    video_frame small.mkv $((70 + n)) v.rgb
+    picture f/frame_$(printf %06d $n).png p.rgb
+    cmp -s v.rgb p.rgb || fail "frame $n at scale 1 differs from its --frames picture"
+  done
+  video_frame small.mkv 0 prompt.rgb
+  video_frame small.mkv $((70 + frames + 139)) restored.rgb
+  cmp -s prompt.rgb v.rgb && fail "the recording opens on the show, not on the prompt"
+  cmp -s restored.rgb v.rgb && fail "the recording closes on the show, not on the prompt"
+  video_audio small.mkv small.raw
+  [ "$(head -c $((70 * dots * rate / clock * 4)) small.raw | tr -d '\000' | wc -c)" = 0 ] ||
+    fail "sound under the prompt"
   ;;
 errors)
   "$glimbor" --headless --record a.avi > out.txt 2> err.txt
@@ -131,6 +148,22 @@ errors)
   grep -qF "glimbor: --record: cannot write full.mkv: File too large; the partial file is removed" \
     err.txt || fail "message: $(cat err.txt)"
   [ "$(ls -A)" = "$(printf 'd.mkv\nerr.txt\nout.txt')" ] || fail "left behind: $(ls -A)"
+  ;;
+range)
+  "$glimbor" --headless --start 100 --until 105 --record r.mkv --frames f > /dev/null \
+    2> err.txt || fail "status $?: $(cat err.txt)"
+  first=$(((100 * clock + dots - 1) / dots))  # the first frame at or after 100 s
+  pictures=$(ls f | wc -l)
+  [ "$(ls f | head -n 1)" = "frame_$(printf %06d $first).png" ] || fail "first: $(ls f | head -n 1)"
+  [ "$pictures" -ge 350 ] && [ "$pictures" -le 351 ] || fail "$pictures frames in 5 s"
+  count=$(ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 r.mkv | wc -l)
+  [ "$count" = "$pictures" ] || fail "$count frames recorded, $pictures presented"
+  video_frame r.mkv 0 v.rgb
+  picture "f/frame_$(printf %06d $first).png" p.rgb "scale=iw*5:ih*6:flags=neighbor"
+  cmp -s v.rgb p.rgb || fail "the first frame is not frame $first"
+  video_audio r.mkv r.raw
+  samples=$(($(stat -c %s r.raw) / 4))
+  [ "$samples" = $((count * dots * rate / clock)) ] || fail "$samples audio frames for $count"
   ;;
 *)
   fail "unknown mode $mode"
