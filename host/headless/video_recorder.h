@@ -12,9 +12,8 @@
 
 namespace glimbor::host {
 
-// Each FFV1 encoder at 1600 x 1200 holds about 340 MB: more lanes than this cost memory for
-// little speed on a machine that also does other work.
-inline constexpr int kMaxLanes = 8;
+// Lanes for intra-only forms at most: each FFV1 encoder at 1600 x 1200 holds about 340 MB.
+inline constexpr int kMaxLanes = 16;
 
 struct RecordSettings {
   std::string path;  // the form comes from its extension
