@@ -9,6 +9,8 @@
 
 #include "host/common/png_writer.h"
 
+#include "host/common/atomic_output.h"
+
 namespace glimbor::host {
 
 namespace {
@@ -34,7 +36,7 @@ struct Layout {
 };
 
 // Palette pictures compress well with no filter and the fastest level: each frame of the show
-// then writes several times faster than as RGB, at a fraction of the size.
+// then writes several times faster than as RGB.
 constexpr int kIndexedCompressionLevel = 1;
 constexpr int kPaletteEntries = 256;
 
@@ -69,11 +71,9 @@ bool write_picture(const std::string& path, std::span<const std::uint8_t> pixels
     error = "picture size does not match its pixels";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  // Written beside the target and renamed into place: a failure leaves the target as it was.
+  AtomicOutput out;
+  if (!out.open(path, error)) return false;
   PngFailure failure;
   errno = 0;
   png_structp png =
@@ -81,25 +81,20 @@ bool write_picture(const std::string& path, std::span<const std::uint8_t> pixels
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     error = "out of memory";
     return false;
   }
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
   const std::size_t row_bytes = static_cast<std::size_t>(width) * layout.bytes_per_pixel;
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * row_bytes;
-  bool ok = encode(png, info, file, rows.data(), width, height, layout);
+  const bool encoded = encode(png, info, out.file(), rows.data(), width, height, layout);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0 && ok) {
-    failure.error_number = errno;
-    ok = false;
-  }
-  if (!ok) {
+  if (!encoded) {
     error = "cannot write " + path + ": " +
             (failure.error_number != 0 ? std::strerror(failure.error_number) : failure.message);
-    std::remove(path.c_str());
+    return false;
   }
-  return ok;
+  return out.commit(error);
 }
 }  // namespace
 

@@ -11,28 +11,13 @@
 
 namespace glimbor::host {
 
-namespace {
-bool is_invisible_driver(const char* driver) {
-  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-         std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0;
-}
-}  // namespace
-
 int run_window(const Options& options) {
   // Ctrl+C and SIGTERM end the show through held Escape, not through SDL's quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Without a windowing system only the console's own display may serve; SDL's invisible
-  // stand-ins (offscreen, dummy) count as no display unless asked for by name.
-  const bool driver_requested = std::getenv("SDL_VIDEODRIVER") != nullptr;
-  if (!driver_requested && std::getenv("DISPLAY") == nullptr &&
-      std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
-  }
-  const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
-  if (!initialised || (!driver_requested && is_invisible_driver(SDL_GetCurrentVideoDriver()))) {
+  std::string why;
+  if (!init_visible_video(why)) {
     std::fprintf(stderr, "glimbor: no display (%s); use --headless to run without a window\n",
-                 initialised ? "no windowing system" : SDL_GetError());
-    SDL_Quit();
+                 why.c_str());
     return kExitUsage;
   }
   std::string error;

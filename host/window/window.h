@@ -74,6 +74,12 @@ class Window {
   bool dirty_ = true;  // the window needs drawing even if the picture is the same
 };
 
+// Starts SDL's video on a display a person can see. Without a windowing system only the
+// console's own display may serve; SDL's invisible stand-ins (offscreen, dummy) count as no
+// display unless asked for by name (SDL_VIDEODRIVER). On failure SDL is shut again and why says
+// what is missing.
+bool init_visible_video(std::string& why);
+
 // The show in the window with its sound; returns the exit status.
 int run_window(const Options& options);
 
