@@ -28,7 +28,8 @@ inline constexpr std::int64_t kFirstBufferGuess = 2048;  // frames, until the fi
 struct Capture {
   Nanos start = 0;
   std::uint64_t delivered = 0;        // frames handed to the sink
-  std::vector<std::int16_t> pending;  // rendered, not yet delivered (stereo)
+  std::uint64_t rendered = 0;         // frames of the ticks played so far
+  std::vector<std::int16_t> pending;  // kept audio rendered, not yet delivered (stereo)
   int event = -1;
 };
 
@@ -93,10 +94,6 @@ std::uint64_t frames_until(Nanos elapsed, int rate) {
 
 // --- capture ---
 
-std::uint64_t capture_rendered_end(const Kit& k) {
-  return k.capture.delivered + k.capture.pending.size() / 2;
-}
-
 void capture_sync();
 
 void capture_schedule() {
@@ -104,7 +101,7 @@ void capture_schedule() {
   Scheduler* s = k.setup.scheduler;
   if (k.capture.event >= 0) s->cancel(k.capture.event);
   // The moment the first frame not rendered yet starts: ceil(frame * 1e9 / rate).
-  const auto frame = static_cast<Nanos>(capture_rendered_end(k));
+  const auto frame = static_cast<Nanos>(k.capture.rendered);
   const Nanos at = k.capture.start + (frame * kSecond + k.setup.rate - 1) / k.setup.rate;
   k.capture.event = s->at(at, [] {
     kit().capture.event = -1;
@@ -116,23 +113,30 @@ void capture_sync() {
   Kit& k = kit();
   const std::uint64_t target =
       frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
+  const bool keep = !k.setup.audio_discarded;
   // Render every tick that has started by now, the one under way included.
-  while (capture_rendered_end(k) <= target) {
+  while (k.capture.rendered <= target) {
     const std::size_t before = k.capture.pending.size();
-    k.engine.play_tick(capture_rendered_end(k), &k.capture.pending);
-    if (k.capture.pending.size() == before) {  // no module plays: a stretch of silence
-      k.capture.pending.resize(
-          before + 2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
+    const auto played = k.engine.play_tick(k.capture.rendered, keep ? &k.capture.pending : nullptr);
+    std::uint64_t frames = 0;
+    if (!played) {  // no module plays: a stretch of silence
+      frames = static_cast<std::uint64_t>(k.setup.rate / kSilenceChunksPerSecond);
+      if (keep) k.capture.pending.resize(before + 2 * static_cast<std::size_t>(frames));
+    } else if (keep) {
+      frames = (k.capture.pending.size() - before) / 2;
+    } else {
+      frames = Engine::tick_frames(k.setup.rate, played->tick.tempo);
     }
+    k.capture.rendered += frames;
   }
   const auto n = static_cast<std::size_t>(target - k.capture.delivered);
-  if (n > 0) {
+  if (n > 0 && keep) {
     if (k.setup.capture)
       k.setup.capture(std::span<const std::int16_t>(k.capture.pending.data(), 2 * n));
     k.capture.pending.erase(k.capture.pending.begin(),
                             k.capture.pending.begin() + static_cast<std::ptrdiff_t>(2 * n));
-    k.capture.delivered = target;
   }
+  k.capture.delivered = target;
   capture_schedule();
 }
 
@@ -141,6 +145,7 @@ void capture_restart() {
   Kit& k = kit();
   capture_sync();
   k.capture.pending.clear();
+  k.capture.rendered = k.capture.delivered;
   capture_sync();
 }
 
@@ -368,7 +373,7 @@ DeviceKind hand_over() {
   if (k.capture.event >= 0) s->cancel(k.capture.event);
   k.capture.event = -1;
   Output& o = k.output;
-  o.rendered = capture_rendered_end(k);
+  o.rendered = k.capture.rendered;
   o.pending = std::move(k.capture.pending);
   k.capture.pending.clear();
   o.heard = k.capture.delivered;
@@ -476,7 +481,9 @@ int music_init() {
   k.engine.set_volume(detail::kStartVolume);
   k.engine.set_loudness(k.setup.volume);
   k.engine.set_separation(k.setup.separation);
-  if (!k.engine.open(k.setup.rate, k.active != DeviceKind::silent)) {
+  const bool mixes = k.active == DeviceKind::output ||
+                     (k.active == DeviceKind::capture && !k.setup.audio_discarded);
+  if (!k.engine.open(k.setup.rate, mixes)) {
     music_error_exit(static_cast<int>(KitError::device_failure), "the player cannot start");
   }
   if (k.active == DeviceKind::output &&
