@@ -3,6 +3,7 @@
 // the audio of the time that has passed) and the silent device (a timer calls the player
 // rate/100 times a second).
 #include <chrono>
+#include <deque>
 
 #include "kit/engine.h"
 
@@ -21,6 +22,7 @@ struct Capture {
   Nanos start = 0;
   std::uint64_t delivered = 0;        // frames handed to the sink
   std::vector<std::int16_t> pending;  // rendered, not yet delivered (stereo)
+  std::deque<std::uint64_t> ahead;    // first frames of rendered ticks not yet begun
   int event = -1;
 };
 
@@ -81,8 +83,9 @@ void capture_schedule() {
   Kit& k = kit();
   Scheduler* s = k.setup.scheduler;
   if (k.capture.event >= 0) s->cancel(k.capture.event);
-  // The moment the first frame not rendered yet starts: ceil(frame * 1e9 / rate).
-  const auto frame = static_cast<Nanos>(capture_rendered_end(k));
+  // The moment the next tick starts: ceil(frame * 1e9 / rate).
+  const auto frame = static_cast<Nanos>(k.capture.ahead.empty() ? capture_rendered_end(k)
+                                                                : k.capture.ahead.front());
   const Nanos at = k.capture.start + (frame * kSecond + k.setup.rate - 1) / k.setup.rate;
   k.capture.event = s->at(at, [] {
     kit().capture.event = -1;
@@ -90,18 +93,28 @@ void capture_schedule() {
   });
 }
 
-void capture_sync() {
+// Renders every tick that has started by the given frame, the one under way included.
+void capture_render_through(std::uint64_t frame) {
   Kit& k = kit();
-  const std::uint64_t target =
-      frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
-  // Render every tick that has started by now, the one under way included.
-  while (capture_rendered_end(k) <= target) {
+  while (capture_rendered_end(k) <= frame) {
+    const std::uint64_t start = capture_rendered_end(k);
     const std::size_t before = k.capture.pending.size();
-    k.engine.play_tick(capture_rendered_end(k), &k.capture.pending);
+    k.engine.play_tick(start, &k.capture.pending);
     if (k.capture.pending.size() == before) {  // no module plays: a stretch of silence
       k.capture.pending.resize(
           before + 2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
     }
+    if (start > k.capture.delivered) k.capture.ahead.push_back(start);
+  }
+}
+
+void capture_sync() {
+  Kit& k = kit();
+  const std::uint64_t target =
+      frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
+  capture_render_through(target);
+  while (!k.capture.ahead.empty() && k.capture.ahead.front() <= target) {
+    k.capture.ahead.pop_front();
   }
   const auto n = static_cast<std::size_t>(target - k.capture.delivered);
   if (n > 0) {
@@ -119,6 +132,7 @@ void capture_restart() {
   Kit& k = kit();
   capture_sync();
   k.capture.pending.clear();
+  k.capture.ahead.clear();
   capture_sync();
 }
 
@@ -256,16 +270,26 @@ MusicInfo heard_now() {
   Kit& k = kit();
   std::optional<Tick> t;
   if (k.open) {
+    // Heard as the picture drawn now is seen: that much later than now.
+    const Nanos now = k.setup.scheduler->now();
+    const Nanos ahead = k.setup.seen_at ? picture_seen_at(now, k.setup.seen_at) - now : 0;
     switch (k.active) {
-      case DeviceKind::capture:
+      case DeviceKind::capture: {
         capture_sync();
-        t = k.engine.tick_at(k.capture.delivered);
+        const std::uint64_t frame = frames_until(now + ahead - k.capture.start, k.setup.rate);
+        if (frame > k.capture.delivered) {
+          capture_render_through(frame);
+          capture_schedule();
+        }
+        t = k.engine.tick_at(std::max(frame, k.capture.delivered));
         break;
+      }
       case DeviceKind::silent:
         t = k.engine.latest();
         break;
       case DeviceKind::output: {
-        const Nanos since = steady_ns() - k.output.frame0_time.load() - k.setup.output->latency();
+        const Nanos since =
+            steady_ns() + ahead - k.output.frame0_time.load() - k.setup.output->latency();
         const std::int64_t heard = since * k.setup.rate / kSecond;
         k.output.heard =
             std::max(k.output.heard, static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
@@ -322,6 +346,7 @@ int music_init() {
   k.output.rendered = 0;
   k.output.frame0_time = detail::steady_ns();
   k.output.heard = 0;
+  detail::reset_picture_timing();
   k.engine.set_volume(detail::kStartVolume);
   if (!k.engine.open(k.setup.rate, k.active != DeviceKind::silent)) {
     music_error_exit(static_cast<int>(KitError::device_failure), "the player cannot start");

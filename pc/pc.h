@@ -40,6 +40,10 @@ constexpr Nanos retrace_end(std::int64_t k) {
   return dots_to_nanos(k * kDotsPerRefresh + kRetraceDots);
 }
 
+// When what video memory holds at t (t >= 0) is first seen: the start of the field whose frame
+// is taken at the next retrace start, that is the end of the latest retrace begun by t.
+Nanos field_seen_from(Nanos t);
+
 // Ports used by the show and the library.
 inline constexpr std::uint16_t kPortKeyboardData = 0x60;
 inline constexpr std::uint16_t kPortTimerChannel0 = 0x40;

@@ -121,11 +121,13 @@ struct MappedImage {
 // The kit opened on a virtual clock with one device; what the capture device delivers is kept.
 class KitSession {
  public:
-  explicit KitSession(kit::DeviceKind device, kit::AudioOutput* output = nullptr) {
+  explicit KitSession(kit::DeviceKind device, kit::AudioOutput* output = nullptr,
+                      std::function<kit::Nanos(kit::Nanos)> seen_at = nullptr) {
     kit::Setup setup;
     setup.scheduler = &clock;
     setup.device = device;
     setup.output = output;
+    setup.seen_at = std::move(seen_at);
     setup.capture = [this](std::span<const std::int16_t> stereo) {
       captured.insert(captured.end(), stereo.begin(), stereo.end());
     };
