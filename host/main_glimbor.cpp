@@ -1,7 +1,9 @@
 // glimbor: the show in a window with sound, or headless in virtual time.
 #include <iostream>
 
-#include "host/host.h"
+#include "host/common/options.h"
+#include "host/headless/headless.h"
+#include "host/window/window.h"
 
 int main(int argc, char** argv) {
   using namespace glimbor::host;

@@ -1,7 +1,7 @@
 // glimbor-view: a model or Animator image viewer over the show's own library.
 #include <iostream>
 
-#include "host/view.h"
+#include "host/viewer/viewer.h"
 
 int main(int argc, char** argv) {
   using namespace glimbor::host;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "show/show.h"
+#include "hal/hal.h"
 
 namespace glimbor {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "show/show.h"
+#include "hal/hal.h"
 
 namespace glimbor::segment {
 

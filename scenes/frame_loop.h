@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "hal/hal.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
-#include "show/show.h"
 
 namespace glimbor::scene_loop {
 

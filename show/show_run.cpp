@@ -1,6 +1,7 @@
 // run_show: start-up, the scene sequence and shutdown, each step in its fixed order.
 #include <cstdio>
 
+#include "hal/hal.h"
 #include "kit/kit.h"
 #include "raster/raster.h"
 #include "show/show_sequence.h"

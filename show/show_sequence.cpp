@@ -1,6 +1,7 @@
 // The scene sequence and the observer that watches it.
 #include <utility>
 
+#include "hal/hal.h"
 #include "scenes/scenes.h"
 #include "show/show_sequence.h"
 

@@ -8,7 +8,11 @@
 #include <iterator>
 #include <vector>
 
-#include "host/host.h"
+#include "host/common/frame_rgb.h"
+#include "host/common/png_writer.h"
+#include "host/common/summary.h"
+#include "host/headless/frame_hash.h"
+#include "host/headless/wav_writer.h"
 
 namespace glimbor::host {
 namespace {

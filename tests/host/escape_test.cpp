@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/host.h"
+#include "host/common/escape_control.h"
 
 namespace glimbor::host {
 namespace {

@@ -1,1 +1,1 @@
-set(TEST_LIBS glimbor_host)
+set(TEST_LIBS glimbor_host_window glimbor_host_headless)

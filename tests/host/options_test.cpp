@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host/host.h"
+#include "host/common/options.h"
 
 namespace glimbor::host {
 namespace {

@@ -5,7 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "host/host.h"
+#include "host/common/frame_geometry.h"
+#include "host/window/sharp_scaler.h"
 
 namespace glimbor::host {
 namespace {

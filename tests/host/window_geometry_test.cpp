@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/host.h"
+#include "host/common/frame_geometry.h"
 
 namespace glimbor::host {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "hal/hal.h"
 #include "kit/kit.h"
-#include "show/show.h"
 #include "tests/kit/fake_clock.h"
 
 namespace glimbor::testing {

@@ -1,1 +1,1 @@
-set(TEST_LIBS glimbor_host glimbor_objects3d glimbor_raster glimbor_hal glimbor_pc)
+set(TEST_LIBS glimbor_host_viewer glimbor_objects3d glimbor_raster glimbor_hal glimbor_pc)

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/view.h"
-#include "show/show.h"
+#include "hal/hal.h"
+#include "host/viewer/view_scene.h"
+#include "host/viewer/viewer.h"
 #include "tests/readers/test_files.h"
 
 namespace glimbor::host {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "hal/hal.h"
 #include "pc/pc.h"
 #include "scenes/scenes.h"
-#include "show/show.h"
 
 namespace glimbor::testing {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/hal.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "show/show.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/hal.h"
 #include "kit/kit.h"
 #include "show/show.h"
 

@@ -1,0 +1,31 @@
+// Presented frames as 8-bit RGB pictures: the DAC's 6-bit colours widened, text mode drawn.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "pc/pc.h"
+
+namespace glimbor::host {
+
+inline constexpr int kFrameWidth = 320;
+inline constexpr int kFrameHeight = 200;
+inline constexpr std::size_t kFramePixels = kFrameWidth * kFrameHeight;
+inline constexpr std::size_t kFrameRgbBytes = kFramePixels * 3;
+using FrameRgb = std::array<std::uint8_t, kFrameRgbBytes>;
+
+// A 6-bit DAC component as 8 bits: 0 -> 0, 63 -> 255.
+constexpr std::uint8_t widen_component(std::uint8_t c) {
+  c &= 0x3F;
+  return static_cast<std::uint8_t>((c << 2) | (c >> 4));
+}
+
+// The frame as the monitor shows it, 8-bit RGB. Text-mode frames show black.
+void frame_to_rgb(const pc::Frame& frame, FrameRgb& rgb);
+// Indices through a 6-bit palette (the graphics-mode path of frame_to_rgb).
+void indexed_to_rgb(std::span<const std::uint8_t, kFramePixels> pixels,
+                    std::span<const std::uint8_t, 768> palette, FrameRgb& rgb);
+
+}  // namespace glimbor::host

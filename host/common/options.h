@@ -1,0 +1,39 @@
+// The glimbor program's command line.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace glimbor::host {
+
+// How the window scales the frame: on the graphics renderer (linear texture filtering), on the
+// processor, or on the processor only when the renderer itself works in software.
+enum class Scaler { automatic, gpu, cpu };
+
+struct Options {
+  bool headless = false;
+  bool no_sound = false;
+  bool fullscreen = false;
+  Scaler scaler = Scaler::automatic;
+  std::string frames_dir;   // headless: write presented frames as PNG here
+  std::uint32_t every = 1;  // ... every N-th frame
+  std::string hashes_file;
+  std::string wav_file;
+  std::string json_file;
+  std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
+  std::optional<double> max_seconds;       // hold Escape from this show time on
+  std::string export_module;
+  std::string export_module_image;
+};
+
+// Exit status for a bad command line.
+inline constexpr int kExitUsage = 2;
+
+// Parses the command line into options. Returns the exit status when the program ends here
+// (help and version: 0, printed to out; errors: kExitUsage, printed to err), none to go on.
+std::optional<int> parse_options(int argc, const char* const* argv, Options& options,
+                                 std::ostream& out, std::ostream& err);
+
+}  // namespace glimbor::host

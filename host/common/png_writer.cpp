@@ -1,0 +1,72 @@
+// PNG files of 8-bit RGB pictures, through libpng.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "host/common/png_writer.h"
+
+namespace glimbor::host {
+
+namespace {
+void on_png_error(png_structp png, png_const_charp message) {
+  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+  *error = message;
+  png_longjmp(png, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp back to here; no local state lives across it.
+bool encode(png_structp png, png_infop info, std::FILE* file, png_const_bytep* rows, int width,
+            int height) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, const_cast<png_bytepp>(rows));
+  png_write_end(png, nullptr);
+  return true;
+}
+}  // namespace
+
+bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int width, int height,
+               std::string& error) {
+  if (width <= 0 || height <= 0 ||
+      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+    error = "picture size does not match its pixels";
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string png_error;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(file);
+    error = "out of memory";
+    return false;
+  }
+  std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * width * 3u;
+  bool ok = encode(png, info, file, rows.data(), width, height);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0 && ok) {
+    png_error = "cannot write " + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    error = png_error.empty() ? "cannot write " + path : png_error;
+    std::remove(path.c_str());
+  }
+  return ok;
+}
+
+}  // namespace glimbor::host

@@ -1,0 +1,97 @@
+// Audio captures as WAV files: 16-bit stereo PCM, little-endian.
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "host/headless/wav_writer.h"
+
+namespace glimbor::host {
+
+namespace {
+constexpr std::uint16_t kChannels = 2;
+constexpr std::uint16_t kBitsPerSample = 16;
+constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint32_t kFmtChunkBytes = 16;
+// RIFF sizes are 32-bit: the data chunk stops growing at the last whole stereo frame that fits.
+constexpr std::uint64_t kMaxDataBytes = (std::numeric_limits<std::uint32_t>::max() - 36) / 4 * 4;
+
+void put16(std::uint8_t* at, std::uint16_t v) {
+  at[0] = static_cast<std::uint8_t>(v);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+}  // namespace
+
+std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes, int rate) {
+  std::array<std::uint8_t, kWavHeaderBytes> h{};
+  const auto sample_rate = static_cast<std::uint32_t>(rate);
+  const std::uint16_t block_align = kChannels * kBitsPerSample / 8;
+  std::memcpy(&h[0], "RIFF", 4);
+  put32(&h[4], 36 + data_bytes);
+  std::memcpy(&h[8], "WAVE", 4);
+  std::memcpy(&h[12], "fmt ", 4);
+  put32(&h[16], kFmtChunkBytes);
+  put16(&h[20], kFormatPcm);
+  put16(&h[22], kChannels);
+  put32(&h[24], sample_rate);
+  put32(&h[28], sample_rate * block_align);
+  put16(&h[32], block_align);
+  put16(&h[34], kBitsPerSample);
+  std::memcpy(&h[36], "data", 4);
+  put32(&h[40], data_bytes);
+  return h;
+}
+
+WavWriter::~WavWriter() {
+  std::string ignored;
+  close(ignored);
+}
+
+bool WavWriter::open(const std::string& path, int rate, std::string& error) {
+  std::string ignored;
+  close(ignored);
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  rate_ = rate;
+  data_bytes_ = 0;
+  failed_ = false;
+  const auto header = wav_header(0, rate_);
+  failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+  return true;
+}
+
+void WavWriter::write(std::span<const std::int16_t> stereo) {
+  if (file_ == nullptr || failed_) return;
+  std::uint8_t buffer[4096];
+  std::size_t i = 0;
+  while (i < stereo.size() && data_bytes_ + 2 <= kMaxDataBytes) {
+    std::size_t n = 0;
+    while (n + 2 <= sizeof buffer && i < stereo.size() && data_bytes_ + n + 2 <= kMaxDataBytes) {
+      put16(buffer + n, static_cast<std::uint16_t>(stereo[i++]));
+      n += 2;
+    }
+    if (std::fwrite(buffer, 1, n, file_) != n) {
+      failed_ = true;
+      return;
+    }
+    data_bytes_ += n;
+  }
+}
+
+bool WavWriter::close(std::string& error) {
+  if (file_ == nullptr) return true;
+  const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_), rate_);
+  bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
+            std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (!ok) error = "cannot write the WAV file";
+  return ok;
+}
+
+}  // namespace glimbor::host

@@ -1,0 +1,42 @@
+// The command line of glimbor-view.
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "host/common/options.h"
+#include "host/viewer/viewer.h"
+
+namespace glimbor::host {
+
+std::optional<int> parse_view_options(int argc, const char* const* argv, ViewOptions& options,
+                                      std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "glimbor-view: shows a 3D Studio ASC text model (every object, turning) or an Autodesk "
+      "Animator image (.cel/.pic) with its palette.\nKeys: 0-4 render mode (0 wireframe, 1 flat "
+      "by area, 2 Gouraud by depth, 3 textured, 4 one colour), arrows and A/Z steer the turn, "
+      "space pauses, Escape or Q quits; F11 or Alt+Enter: fullscreen; F12: screenshot.",
+      "glimbor-view"};
+  app.add_option("file", options.file, "Model (.asc) or image (.cel, .pic) file")
+      ->required()
+      ->check(CLI::ExistingFile);
+  auto* png = app.add_option("--png", options.png,
+                             "Write one frame as PNG without opening a window, and exit")
+                  ->type_name("OUT");
+  app.add_flag("--raw", options.raw, "With --png: write 320x200 pixels instead of 4:3")->needs(png);
+  app.add_option("--mode", options.mode, "Render mode of the objects")
+      ->check(CLI::Range(0, 4))
+      ->capture_default_str();
+  app.add_option("--frames", options.frames, "With --png: frames turned before the picture")
+      ->check(CLI::Range(0u, 100'000u))
+      ->needs(png)
+      ->capture_default_str();
+  app.add_flag("--fullscreen", options.fullscreen, "Start the window in fullscreen")->excludes(png);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, out, err);
+    return code == 0 ? 0 : kExitUsage;
+  }
+  return std::nullopt;
+}
+
+}  // namespace glimbor::host

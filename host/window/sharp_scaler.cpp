@@ -1,0 +1,127 @@
+// Sharp scaling on the processor. Along each axis an output pixel samples the integer-upscaled
+// frame linearly at its centre; it blends two frame pixels only where the sample falls across
+// the edge between them, so most pixels are plain copies.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "host/window/sharp_scaler.h"
+
+#include "host/common/frame_geometry.h"
+
+namespace glimbor::host {
+
+namespace {
+constexpr std::uint32_t kWeightOne = 256;
+constexpr std::uint32_t kHalves = 0x00800080;
+
+// Each of the four 8-bit channels of a and b, mixed with weight/256 of b.
+inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  const std::uint32_t keep = kWeightOne - weight;
+  // Two channels per 32-bit product, 16 bits apart; adding a half rounds to nearest.
+  const std::uint32_t even = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + kHalves) >> 8;
+  const std::uint32_t odd =
+      ((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + kHalves;
+  return (even & 0x00FF00FFu) | (odd & 0xFF00FF00u);
+}
+
+// Each of the frame's 320 pixels n times: the horizontal pass at whole multiples of the width.
+template <int n>
+void replicate(const std::uint32_t* __restrict row, std::uint32_t* __restrict out) {
+  for (int x = 0; x < kFrameWidth; ++x) {
+    for (int i = 0; i < n; ++i) out[x * n + i] = row[x];
+  }
+}
+
+using Replicate = void (*)(const std::uint32_t*, std::uint32_t*);
+constexpr Replicate kReplicate[] = {replicate<1>, replicate<2>, replicate<3>,
+                                    replicate<4>, replicate<5>, replicate<6>};
+
+void blend_row(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
+               std::uint32_t* __restrict out, std::size_t count, std::uint32_t weight) {
+  for (std::size_t x = 0; x < count; ++x) out[x] = blend(a[x], b[x], weight);
+}
+}  // namespace
+
+std::vector<SharpScaler::Tap> SharpScaler::taps(int size, int frame) {
+  const int scale = integer_scale(size, frame);
+  const int upscaled = frame * scale;
+  std::vector<Tap> result(static_cast<std::size_t>(size));
+  for (int i = 0; i < size; ++i) {
+    // The centre of output pixel i in the upscaled picture's pixel coordinates.
+    const double u = (i + 0.5) * upscaled / size - 0.5;
+    int near = static_cast<int>(std::floor(u));
+    double fraction = u - near;
+    if (near < 0) {
+      near = 0;
+      fraction = 0;
+    }
+    if (near >= upscaled - 1) {
+      near = upscaled - 1;
+      fraction = 0;
+    }
+    const int first = near / scale;
+    const int second = std::min(near + 1, upscaled - 1) / scale;
+    const auto weight =
+        first == second ? 0u : static_cast<std::uint32_t>(std::lround(fraction * kWeightOne));
+    result[static_cast<std::size_t>(i)] = {static_cast<std::uint16_t>(first),
+                                           static_cast<std::uint16_t>(second), weight};
+  }
+  return result;
+}
+
+void SharpScaler::configure(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+  rows_ = taps(height_, kFrameHeight);
+  // Across a row, consecutive copies of one frame pixel become one run.
+  runs_.clear();
+  for (const Tap& c : taps(width_, kFrameWidth)) {
+    if (c.weight == 0 && !runs_.empty() && runs_.back().weight == 0 &&
+        runs_.back().first == c.first) {
+      ++runs_.back().count;
+    } else {
+      runs_.push_back({c.first, 1, c.weight});
+    }
+  }
+  wide_.assign(static_cast<std::size_t>(width_) * 2, 0);
+}
+
+void SharpScaler::scale(std::span<const std::uint32_t, kFramePixels> source, std::uint32_t* out,
+                        std::size_t pitch) const {
+  const auto width = static_cast<std::size_t>(width_);
+  // Frame rows scaled across, made as the output rows come to need them: rows only ever ask
+  // for the row they lie on and the next, so two are kept.
+  const auto wide = [&](int y) { return wide_.data() + static_cast<std::size_t>(y & 1) * width; };
+  int made = -1;
+  for (std::size_t y = 0; y < rows_.size(); ++y) {
+    const Tap& t = rows_[y];
+    while (made < t.second) {
+      ++made;
+      const std::uint32_t* row = source.data() + static_cast<std::size_t>(made) * kFrameWidth;
+      std::uint32_t* across = wide(made);
+      if (width % kFrameWidth == 0 && width / kFrameWidth <= std::size(kReplicate)) {
+        kReplicate[width / kFrameWidth - 1](row, across);
+        continue;
+      }
+      for (const Run& run : runs_) {
+        if (run.weight == 0) {
+          const std::uint32_t p = row[run.first];
+          for (std::uint16_t i = 0; i < run.count; ++i) *across++ = p;
+        } else {
+          *across++ = blend(row[run.first], row[run.first + 1], run.weight);
+        }
+      }
+    }
+    const std::uint32_t* a = wide(t.first);
+    std::uint32_t* target = out + y * pitch;
+    if (t.weight == 0) {
+      std::memcpy(target, a, width * sizeof(std::uint32_t));
+      continue;
+    }
+    blend_row(a, wide(t.second), target, width, t.weight);
+  }
+}
+
+}  // namespace glimbor::host

@@ -1,0 +1,49 @@
+// The sharp 4:3 scale of a frame computed on the processor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/common/frame_rgb.h"
+
+namespace glimbor::host {
+
+// The picture of an integer nearest upscale of the 320 x 200 frame followed by a linear scale
+// to width x height, computed on the processor one axis at a time (for displays whose renderer
+// is itself software, where texture filtering costs far more).
+class SharpScaler {
+ public:
+  void configure(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // source: 320 x 200 pixels of four 8-bit channels (any order); out: height rows of width
+  // pixels, pitch pixels apart.
+  void scale(std::span<const std::uint32_t, kFramePixels> source, std::uint32_t* out,
+             std::size_t pitch) const;
+
+ private:
+  // An output column or row: the two frame columns or rows it lies between, and the weight
+  // (0-256) of the second.
+  struct Tap {
+    std::uint16_t first;
+    std::uint16_t second;
+    std::uint32_t weight;
+  };
+  // Output pixels of a row: count copies of frame pixel first, or (weight > 0) one blend of
+  // first and first + 1.
+  struct Run {
+    std::uint16_t first;
+    std::uint16_t count;
+    std::uint32_t weight;
+  };
+  static std::vector<Tap> taps(int size, int frame);
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Run> runs_;
+  std::vector<Tap> rows_;
+  mutable std::vector<std::uint32_t> wide_;  // two frame rows, scaled across
+};
+
+}  // namespace glimbor::host

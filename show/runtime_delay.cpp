@@ -1,9 +1,0 @@
-#include "show/show.h"
-
-namespace glimbor {
-
-void delay_ms(std::uint16_t ms) {
-  machine().delay_ms(ms);
-}
-
-}  // namespace glimbor
