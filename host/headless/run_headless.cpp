@@ -103,6 +103,7 @@ int run_headless(const Options& options) {
       captures.wav.write(stereo);
     };
   }
+  setup.seen_at = pc::field_seen_from;  // the emulated monitor is the display
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
   kit::configure(setup);

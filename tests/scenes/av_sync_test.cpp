@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/hal.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "raster/raster.h"
