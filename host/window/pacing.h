@@ -7,16 +7,10 @@
 #include <span>
 #include <string>
 
+#include "host/common/options.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {
-
-enum class Pacing {
-  automatic,  // chosen from the display's refresh rate
-  exact,      // every frame once, at its own time
-  vsync,      // at each display refresh, the newest frame
-  blend       // at each display refresh, the two frames around it mixed by the phase
-};
 
 struct PacingChoice {
   Pacing pacing = Pacing::vsync;

@@ -2,6 +2,7 @@
 // frame linearly at its centre; it blends two frame pixels only where the sample falls across
 // the edge between them, so most pixels are plain copies.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -90,37 +91,57 @@ void SharpScaler::configure(int width, int height) {
 
 void SharpScaler::scale(std::span<const std::uint32_t, kFramePixels> source, std::uint32_t* out,
                         std::size_t pitch) const {
+  std::array<bool, kFrameHeight> all;
+  all.fill(true);
+  std::vector<OutputRows> written;
+  scale([&](int y) { return source.data() + static_cast<std::size_t>(y) * kFrameWidth; }, all, out,
+        pitch, written);
+}
+
+void SharpScaler::scale(const RowSource& row, std::span<const bool, kFrameHeight> changed,
+                        std::uint32_t* out, std::size_t pitch,
+                        std::vector<OutputRows>& written) const {
+  written.clear();
   const auto width = static_cast<std::size_t>(width_);
   // Frame rows scaled across, made as the output rows come to need them: rows only ever ask
   // for the row they lie on and the next, so two are kept.
   const auto wide = [&](int y) { return wide_.data() + static_cast<std::size_t>(y & 1) * width; };
-  int made = -1;
+  std::array<int, 2> held = {-1, -1};
+  const auto make = [&](int y) {
+    if (held[static_cast<std::size_t>(y & 1)] == y) return;
+    held[static_cast<std::size_t>(y & 1)] = y;
+    const std::uint32_t* source = row(y);
+    std::uint32_t* across = wide(y);
+    if (width % kFrameWidth == 0 && width / kFrameWidth <= std::size(kReplicate)) {
+      kReplicate[width / kFrameWidth - 1](source, across);
+      return;
+    }
+    for (const Run& run : runs_) {
+      if (run.weight == 0) {
+        const std::uint32_t p = source[run.first];
+        for (std::uint16_t i = 0; i < run.count; ++i) *across++ = p;
+      } else {
+        *across++ = blend(source[run.first], source[run.first + 1], run.weight);
+      }
+    }
+  };
   for (std::size_t y = 0; y < rows_.size(); ++y) {
     const Tap& t = rows_[y];
-    while (made < t.second) {
-      ++made;
-      const std::uint32_t* row = source.data() + static_cast<std::size_t>(made) * kFrameWidth;
-      std::uint32_t* across = wide(made);
-      if (width % kFrameWidth == 0 && width / kFrameWidth <= std::size(kReplicate)) {
-        kReplicate[width / kFrameWidth - 1](row, across);
-        continue;
-      }
-      for (const Run& run : runs_) {
-        if (run.weight == 0) {
-          const std::uint32_t p = row[run.first];
-          for (std::uint16_t i = 0; i < run.count; ++i) *across++ = p;
-        } else {
-          *across++ = blend(row[run.first], row[run.first + 1], run.weight);
-        }
-      }
-    }
-    const std::uint32_t* a = wide(t.first);
+    if (!changed[t.first] && !changed[t.second]) continue;
+    make(t.first);
     std::uint32_t* target = out + y * pitch;
     if (t.weight == 0) {
-      std::memcpy(target, a, width * sizeof(std::uint32_t));
-      continue;
+      std::memcpy(target, wide(t.first), width * sizeof(std::uint32_t));
+    } else {
+      make(t.second);
+      blend_row(wide(t.first), wide(t.second), target, width, t.weight);
     }
-    blend_row(a, wide(t.second), target, width, t.weight);
+    const int at = static_cast<int>(y);
+    if (!written.empty() && written.back().end == at) {
+      ++written.back().end;
+    } else {
+      written.push_back({at, at + 1});
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,16 @@ class SharpScaler {
   // pixels, pitch pixels apart.
   void scale(std::span<const std::uint32_t, kFramePixels> source, std::uint32_t* out,
              std::size_t pitch) const;
+  // The same for only the output rows that draw on a changed frame row (changed[y]), the frame
+  // rows made on demand: row(y) gives frame row y (320 pixels, valid until the next call).
+  // written: the runs of output rows written, [first, end).
+  using RowSource = std::function<const std::uint32_t*(int y)>;
+  struct OutputRows {
+    int first;
+    int end;
+  };
+  void scale(const RowSource& row, std::span<const bool, kFrameHeight> changed, std::uint32_t* out,
+             std::size_t pitch, std::vector<OutputRows>& written) const;
 
  private:
   // An output column or row: the two frame columns or rows it lies between, and the weight

@@ -138,7 +138,9 @@ TEST(BlendPacing, WeightsFollowThePhaseBetweenNeighbouringFrames) {
       const Present& p = r.presents[i];
       ASSERT_LT(p.weight, kBlendOne);
       const auto a = static_cast<std::int64_t>(p.first);
-      if (p.weight > 0) ASSERT_EQ(p.second, p.first + 1);
+      if (p.weight > 0) {
+        ASSERT_EQ(p.second, p.first + 1);
+      }
       // The mix's place in time: the first frame's weight 1 - w/256 and the second's w/256
       // add up to one, and the mix sits where the present's content time falls.
       const double mixed = static_cast<double>(pc::retrace_end(a)) +

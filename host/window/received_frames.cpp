@@ -1,0 +1,71 @@
+#include "host/window/received_frames.h"
+
+#include <cstring>
+
+namespace glimbor::host {
+
+void ReceivedFrames::receive(const pc::Frame& f) {
+  std::shared_ptr<ReceivedFrame> r;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& s : spare_) {
+      if (s.use_count() == 1) {
+        r = std::move(s);
+        s = std::move(spare_.back());
+        spare_.pop_back();
+        break;
+      }
+    }
+  }
+  if (r == nullptr) r = std::make_shared<ReceivedFrame>();
+  r->stamp = {f.number, f.time};
+  r->graphics = f.video_mode == pc::kModeGraphics320x200 && f.pixels != nullptr &&
+                f.palette != nullptr && f.display_enabled;
+  if (r->graphics) {
+    std::memcpy(r->pixels.data(), f.pixels, kFramePixels);
+    std::memcpy(r->palette.data(), f.palette, r->palette.size());
+  } else {
+    FrameRgb rgb;
+    frame_to_rgb(f, rgb);
+    r->rgb.assign(rgb.begin(), rgb.end());
+  }
+  std::lock_guard lock(mutex_);
+  frames_.push_back(std::move(r));
+  while (frames_.size() > kKept) {
+    spare_.push_back(std::move(frames_.front()));
+    frames_.pop_front();
+  }
+  arrived_.notify_all();
+}
+
+void ReceivedFrames::finish() {
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  arrived_.notify_all();
+}
+
+bool ReceivedFrames::finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+void ReceivedFrames::wait_newer(const FramePtr& after,
+                                std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  arrived_.wait_until(lock, deadline, [&] {
+    return finished_ || (!frames_.empty() &&
+                         (after == nullptr || frames_.back()->stamp.number > after->stamp.number));
+  });
+}
+
+void ReceivedFrames::sleep_until(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  arrived_.wait_until(lock, deadline, [&] { return finished_; });
+}
+
+std::vector<FramePtr> ReceivedFrames::snapshot() const {
+  std::lock_guard lock(mutex_);
+  return {frames_.begin(), frames_.end()};
+}
+
+}  // namespace glimbor::host
