@@ -31,7 +31,7 @@ constexpr pc::Nanos kHandOver = 2'000'000;
 // With vsync the picture is drawn this long before the refresh it is for.
 constexpr pc::Nanos kDrawAhead = 3'000'000;
 // The window's events are looked at at least this often.
-constexpr pc::Nanos kEventsEvery = 8'000'000;
+constexpr pc::Nanos kEventsEvery = 20'000'000;
 constexpr double kUnknownDisplayHz = 60;
 constexpr pc::Nanos kDelaySmoothing = 16;  // presents over which the presentation delay is averaged
 

@@ -8,7 +8,7 @@ target_link_libraries(window_probe PRIVATE X11::X11)
 find_program(XVFB_RUN xvfb-run REQUIRED)
 # Xvfb renders OpenGL in software, so the automatic choice scales on the processor there;
 # window_picture_gpu covers the renderer's texture path.
-foreach(test picture picture_gpu signals escape)
+foreach(test picture picture_gpu signals escape stats)
   set(mode ${test})
   set(options "")
   if(test STREQUAL "picture_gpu")

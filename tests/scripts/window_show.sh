@@ -5,6 +5,9 @@
 #               PNG, and closing the window ends the show with status 0.
 # MODE signals: SIGTERM and SIGINT end the show with status 0.
 # MODE escape:  holding the Escape key ends the show with status 0.
+# MODE stats:   each pacing's --stats report: the first picture within 100 ms of the start, no
+#               interval between presents above two display refreshes. Real time on a shared
+#               machine: a run the scheduler held up is no evidence, so each gets three tries.
 set -u
 mode=$1 glimbor=$2 probe=$3 work=$4
 shift 4
@@ -91,6 +94,29 @@ escape)
   xdotool keydown Escape
   expect_clean_exit "holding Escape"
   xdotool keyup Escape
+  ;;
+stats)
+  for pacing in exact vsync blend; do
+    passed=
+    for attempt in 1 2 3; do
+      "$glimbor" --no-sound --max-seconds 3 --stats --pacing "$pacing" "$@" > out.txt 2> err.txt ||
+        fail "--pacing $pacing: exit status $?: $(cat err.txt)"
+      first=$(sed -n 's/^first picture: \([0-9]*\) ms.*/\1/p' out.txt)
+      read -r presents mean largest < <(sed -n \
+        's/^presents: \([0-9]*\), interval mean \([0-9.]*\) ms.*largest \([0-9.]*\) ms$/\1 \2 \3/p' out.txt)
+      [ -n "$first" ] && [ -n "$largest" ] || fail "--pacing $pacing: no report: $(cat out.txt)"
+      [ "$presents" -gt 100 ] || fail "--pacing $pacing: only $presents presents"
+      # Two refreshes of the display (vsync, blend) or of the show (exact).
+      if awk -v f="$first" -v m="$mean" -v l="$largest" 'BEGIN { exit !(f < 100 && l <= 2 * m + 1) }'
+      then
+        passed=1
+        break
+      fi
+      echo "try $attempt of --pacing $pacing: first picture $first ms, largest interval $largest ms"
+    done
+    [ -n "$passed" ] || fail "--pacing $pacing: $(tr '\n' ' ' < out.txt)"
+    echo "ok: --pacing $pacing: first picture $first ms, intervals $mean ms, largest $largest ms"
+  done
   ;;
 *)
   fail "unknown mode $mode"
