@@ -23,8 +23,10 @@ class PresentStats {
   void first_picture(double seconds_since_start);
   // The report: the pacing chosen, the presents' intervals, the pacer's counts, start-up and
   // the processor's share.
+  // shown_after: from a field's start to its picture on the display; sound_latency: from the
+  // music being mixed to it being heard (both seconds).
   std::string report(const PacingChoice& choice, const Pacer& pacer, double wall_seconds,
-                     double cpu_seconds) const;
+                     double cpu_seconds, double shown_after, double sound_latency) const;
   std::uint64_t presents() const { return presents_; }
   double largest_interval() const { return largest_; }
 

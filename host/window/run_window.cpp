@@ -132,9 +132,9 @@ int run_window(const Options& options) {
   // From a field's start to its picture on the display, as the presents measure it.
   std::atomic<pc::Nanos> shown_after{kContentPeriod + kHandOver + refresh / 2};
   int status = 0;
+  SdlAudioOutput audio;
   std::thread show([&] {
     install_machine(&machine);
-    SdlAudioOutput audio;
     kit::Setup setup;
     setup.scheduler = &machine;
     setup.device = sound ? kit::DeviceKind::output : kit::DeviceKind::silent;
@@ -220,7 +220,14 @@ int run_window(const Options& options) {
   show.join();
   const double wall = steady_seconds() - wall_start;
   if (options.stats) {
-    std::fputs(stats.report(choice, pacer, wall, process_cpu_seconds()).c_str(), stdout);
+    const double sound_latency = kit::active_device() == kit::DeviceKind::output
+                                     ? static_cast<double>(audio.latency()) / 1e9
+                                     : 0.0;
+    std::fputs(stats
+                   .report(choice, pacer, wall, process_cpu_seconds(),
+                           static_cast<double>(shown_after.load()) / 1e9, sound_latency)
+                   .c_str(),
+               stdout);
     std::fflush(stdout);
   }
 

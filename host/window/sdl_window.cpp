@@ -78,17 +78,6 @@ void map_palette(const SDL_PixelFormat* f, const std::array<std::uint8_t, 768>& 
   }
 }
 
-// Each channel of a and b mixed with weight/256 of b (channels 8 bits apart).
-inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-  const std::uint32_t keep = kBlendOne - weight;
-  const std::uint32_t even =
-      (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + 0x00800080u) >> 8) & 0x00FF00FFu;
-  const std::uint32_t odd =
-      (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) &
-      0xFF00FF00u;
-  return even | odd;
-}
-
 // Frame row y in the surface's format: through the palette, or from the frame's own picture.
 void frame_row(const SDL_PixelFormat* f, const ReceivedFrame& frame,
                const std::array<std::uint32_t, 256>& colours, int y, std::uint32_t* out) {
@@ -138,16 +127,12 @@ std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::
     if (w->renderer_ != nullptr) {
       w->frame_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_RGB24,
                                     SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
-      w->second_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_RGB24,
-                                     SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
     }
-    if (w->frame_ == nullptr || w->second_ == nullptr) {
+    if (w->frame_ == nullptr) {
       error = SDL_GetError();
       return nullptr;
     }
     SDL_SetTextureScaleMode(w->frame_, SDL_ScaleModeNearest);
-    SDL_SetTextureScaleMode(w->second_, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(w->second_, SDL_BLENDMODE_BLEND);
     SDL_UpdateTexture(w->frame_, nullptr, w->rgb_.data(), kFrameWidth * 3);
     SDL_RendererInfo info{};
     w->vsync_ = SDL_GetRendererInfo(w->renderer_, &info) == 0 &&
@@ -155,9 +140,8 @@ std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::
     // A renderer that turns out to work on the processor after all gives way to the scaler.
     if (scaler == Scaler::automatic && renders_in_software(w->renderer_)) {
       SDL_DestroyTexture(w->frame_);
-      SDL_DestroyTexture(w->second_);
       SDL_DestroyRenderer(w->renderer_);
-      w->frame_ = w->second_ = nullptr;
+      w->frame_ = nullptr;
       w->renderer_ = nullptr;
       w->vsync_ = false;
       if (!w->use_window_surface()) {
@@ -183,7 +167,6 @@ bool Window::use_window_surface() {
 
 Window::~Window() {
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-  if (second_ != nullptr) SDL_DestroyTexture(second_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -230,11 +213,15 @@ const std::uint32_t* Window::surface_row(int y) {
     return row_.data();
   }
   const SDL_PixelFormat* f = SDL_GetWindowSurface(window_)->format;
-  frame_row(f, *a_, colours_, y, row_.data());
-  if (weight_ == 0) return row_.data();
-  std::array<std::uint32_t, kFrameWidth> later;
-  frame_row(f, *b_, colours_b_, y, later.data());
-  for (std::size_t x = 0; x < kFrameWidth; ++x) row_[x] = mix(row_[x], later[x], weight_);
+  if (weight_ == 0) {
+    frame_row(f, *a_, colours_, y, row_.data());
+    return row_.data();
+  }
+  std::array<std::uint8_t, kFrameWidth * 3> rgb;
+  mix_.row(y, rgb.data());
+  for (std::size_t x = 0; x < kFrameWidth; ++x) {
+    row_[x] = pack(f, rgb[x * 3], rgb[x * 3 + 1], rgb[x * 3 + 2]);
+  }
   return row_.data();
 }
 
@@ -253,7 +240,6 @@ void Window::redraw_surface() {
     dirty_ = true;
   }
   if (a_ != nullptr && a_->graphics) map_palette(f, a_->palette, colours_);
-  if (b_ != nullptr && b_->graphics) map_palette(f, b_->palette, colours_b_);
   if (dirty_) {
     changed_.fill(true);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
@@ -305,18 +291,13 @@ void Window::redraw() {
   if (width > 0 && height > 0) {
     const Rect r = fit_four_by_three(width, height);
     const SDL_Rect target{r.x, r.y, r.width, r.height};
-    const bool mixed = weight_ > 0 && b_ != nullptr;
-    SDL_SetTextureAlphaMod(second_,
-                           static_cast<std::uint8_t>(std::min<std::uint32_t>(weight_, 255)));
     if (prepare_scaler(width, height)) {
       SDL_SetRenderTarget(renderer_, scaled_);
       SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-      if (mixed) SDL_RenderCopy(renderer_, second_, nullptr, nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
       SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
     } else {
       SDL_RenderCopy(renderer_, frame_, nullptr, &target);
-      if (mixed) SDL_RenderCopy(renderer_, second_, nullptr, &target);
     }
   }
   SDL_RenderPresent(renderer_);
@@ -325,7 +306,11 @@ void Window::redraw() {
 
 const FrameRgb& Window::picture() {
   if (rgb_stale_ && a_ != nullptr) {
-    if (a_->graphics) {
+    if (weight_ > 0) {
+      for (int y = 0; y < kFrameHeight; ++y) {
+        mix_.row(y, rgb_.data() + static_cast<std::size_t>(y) * kFrameWidth * 3);
+      }
+    } else if (a_->graphics) {
       indexed_to_rgb(a_->pixels, a_->palette, rgb_);
     } else {
       std::copy(a_->rgb.begin(), a_->rgb.end(), rgb_.begin());
@@ -335,14 +320,8 @@ const FrameRgb& Window::picture() {
   return rgb_;
 }
 
-void Window::upload(SDL_Texture* texture, const ReceivedFrame& frame) {
-  if (frame.graphics) {
-    FrameRgb rgb;
-    indexed_to_rgb(frame.pixels, frame.palette, rgb);
-    SDL_UpdateTexture(texture, nullptr, rgb.data(), kFrameWidth * 3);
-  } else {
-    SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), kFrameWidth * 3);
-  }
+void Window::upload() {
+  SDL_UpdateTexture(frame_, nullptr, picture().data(), kFrameWidth * 3);
 }
 
 void Window::show(const FrameRgb& rgb) {
@@ -351,7 +330,6 @@ void Window::show(const FrameRgb& rgb) {
   a_ = b_ = nullptr;
   weight_ = 0;
   rgb_stale_ = false;
-  uploaded_ = uploaded_b_ = ~std::uint64_t{0};
   if (software_) {
     changed_.fill(true);
   } else {
@@ -364,6 +342,7 @@ void Window::present(const FramePtr& a, const FramePtr& b, std::uint32_t weight)
   if (weight == 0 || b == nullptr) weight = 0;
   const FramePtr& later = weight > 0 ? b : a;
   if (!dirty_ && a == a_ && later == b_ && weight == weight_) return;  // the same picture
+  if (weight > 0) mix_.set(*a, *later, weight);
   if (software_) {
     // The rows whose mix is not what the window shows already.
     const bool kept_colours = a_ != nullptr && b_ != nullptr && same_colours(*a, *a_) &&
@@ -373,16 +352,12 @@ void Window::present(const FramePtr& a, const FramePtr& b, std::uint32_t weight)
       if (same && weight != weight_) same = same_row(*a, *later, y);
       changed_[static_cast<std::size_t>(y)] = !same;
     }
-  } else {
-    if (a->stamp.number != uploaded_ || a != a_) upload(frame_, *a);
-    if (weight > 0 && (later->stamp.number != uploaded_b_ || later != b_)) upload(second_, *later);
-    uploaded_ = a->stamp.number;
-    uploaded_b_ = later->stamp.number;
   }
   a_ = a;
   b_ = later;
   weight_ = weight;
   rgb_stale_ = true;
+  if (!software_) upload();
   redraw();
 }
 
@@ -394,12 +369,7 @@ void Window::pump(const std::function<void(const SDL_Event&)>& on_event) {
     } else if (!software_ &&
                (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)) {
       dirty_ = true;
-      if (a_ != nullptr) {
-        upload(frame_, *a_);
-        if (weight_ > 0) upload(second_, *b_);
-      } else {
-        SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
-      }
+      upload();
     } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
       const SDL_Scancode key = e.key.keysym.scancode;
       if (key == SDL_SCANCODE_F11 ||

@@ -10,6 +10,7 @@
 
 #include "host/common/frame_rgb.h"
 #include "host/common/options.h"
+#include "host/window/frame_mix.h"
 #include "host/window/received_frames.h"
 #include "host/window/sharp_scaler.h"
 #include "pc/pc.h"
@@ -60,7 +61,7 @@ class Window {
   bool prepare_scaler(int output_width, int output_height);
   bool use_window_surface();
   void redraw_surface();
-  void upload(SDL_Texture* texture, const ReceivedFrame& frame);
+  void upload();  // the picture shown, to the 320 x 200 texture
   // Frame row y of what is shown, in the surface's pixel format.
   const std::uint32_t* surface_row(int y);
   const FrameRgb& picture();
@@ -68,7 +69,6 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* frame_ = nullptr;   // 320 x 200, sampled nearest
-  SDL_Texture* second_ = nullptr;  // the later frame of a mix
   SDL_Texture* scaled_ = nullptr;  // integer multiple of the frame, sampled linear
   int scale_x_ = 0;
   int scale_y_ = 0;
@@ -78,8 +78,8 @@ class Window {
   SharpScaler scaler_;
   std::uint32_t surface_format_ = 0;
   std::array<std::uint32_t, 256> colours_{};  // a's palette in the surface's format
-  std::array<std::uint32_t, 256> colours_b_{};
-  std::vector<std::uint32_t> row_;  // one frame row, mapped
+  FrameMix mix_;                              // a and b mixed, when blending
+  std::vector<std::uint32_t> row_;            // one frame row, mapped
   std::array<bool, kFrameHeight> changed_{};
   std::vector<SharpScaler::OutputRows> written_;
   // What is shown: a picture (the viewer), or frames of the show mixed by a weight.
@@ -87,8 +87,6 @@ class Window {
   FramePtr a_;
   FramePtr b_;
   std::uint32_t weight_ = 0;
-  std::uint64_t uploaded_ = ~std::uint64_t{0};  // the frame in frame_
-  std::uint64_t uploaded_b_ = ~std::uint64_t{0};
   bool rgb_stale_ = false;  // rgb_ is to be made from the frames
   bool dirty_ = true;       // the window needs drawing even if the picture is the same
 };
