@@ -1,9 +1,12 @@
 // The sound devices and what paces the player on each: the output device (a host's audio
 // thread pulls ticks), the capture device (ticks rendered as virtual time reaches them, exactly
 // the audio of the time that has passed) and the silent device (a timer calls the player
-// rate/100 times a second).
+// rate/100 times a second). An output that stops pulling hands the pace to the clock until it
+// pulls again.
 #include <chrono>
+#include <cstdio>
 #include <deque>
+#include <mutex>
 
 #include "kit/engine.h"
 
@@ -17,6 +20,11 @@ inline constexpr std::int64_t kUpdateRateUnits = 100;  // update rates are in 1/
 inline constexpr std::int64_t kRatePerTempo = 40;
 inline constexpr int kSilenceChunksPerSecond = 50;
 inline constexpr std::uint8_t kStartVolume = 64;
+// An output that has not pulled for this many of its buffers (and at least kStallFloor) has
+// stalled: the main thread plays the music on by the clock.
+inline constexpr std::int64_t kStallBuffers = 4;
+inline constexpr Nanos kStallFloor = 200'000'000;
+inline constexpr std::int64_t kFirstBufferGuess = 2048;  // frames, until the first pull
 
 struct Capture {
   Nanos start = 0;
@@ -35,14 +43,29 @@ struct Silent {
 };
 
 struct Output {
-  std::vector<std::int16_t> pending;  // audio thread only
-  std::uint64_t rendered = 0;         // audio thread only
+  // The audio thread's; the main thread takes them over, under the lock, while it stalls.
+  std::mutex render_lock;
+  std::vector<std::int16_t> pending;
+  std::uint64_t rendered = 0;
+  std::atomic<std::uint64_t> pulls{0};
+  std::atomic<std::int64_t> pull_frames{kFirstBufferGuess};  // the latest buffer's size
   // Steady-clock ns at which frame 0 would have been pulled, from the latest pull (rounded up).
   // One word, so that the main thread never pairs one pull's frame with another pull's time.
   std::atomic<std::int64_t> frame0_time{0};
   // Main thread: the latest frame reported as heard. The estimate from the pulls jitters;
   // reports never go back, so a row or position is never seen to change twice.
   std::uint64_t heard = 0;
+  // Main thread: the latest frame reported as heard when the picture drawn now is seen; it
+  // never goes back either, though the display's delay may shrink.
+  std::uint64_t reported = 0;
+  // Main thread: the pull count last seen and when (scheduler time) it was first seen; the
+  // latest report from the pulls and when it was made, from which a stall goes on by the clock.
+  std::uint64_t seen_pulls = 0;
+  Nanos last_pull_seen = 0;
+  Nanos clock_base = 0;
+  std::uint64_t clock_base_heard = 0;
+  bool stalled = false;
+  bool stall_told = false;
 };
 
 struct Kit {
@@ -172,24 +195,78 @@ void silent_cancel() {
   k.silent.event = -1;
 }
 
-// --- output (runs on the host's audio thread) ---
+// --- output (the host's audio thread pulls; the main thread renders while it stalls) ---
+
+// Renders ticks until frames [0, end) are rendered (no module: silence of `silence` samples).
+void output_render_until(Output& o, Engine& engine, std::uint64_t end, std::size_t silence) {
+  while (o.rendered < end) {
+    const std::size_t before = o.pending.size();
+    engine.play_tick(o.rendered, &o.pending);
+    if (o.pending.size() == before) o.pending.resize(before + silence);
+    o.rendered += (o.pending.size() - before) / 2;
+  }
+}
+
+// Drops the rendered frames before frame.
+void output_drop_before(Output& o, std::uint64_t frame) {
+  const std::uint64_t first = o.rendered - o.pending.size() / 2;
+  if (frame <= first) return;
+  o.pending.erase(o.pending.begin(),
+                  o.pending.begin() + static_cast<std::ptrdiff_t>(2 * (frame - first)));
+}
 
 void output_pull(std::span<std::int16_t> stereo) {
   Kit& k = kit();
   Output& o = k.output;
+  const std::lock_guard lock(o.render_lock);
   const std::uint64_t first = o.rendered - o.pending.size() / 2;
-  while (o.pending.size() < stereo.size()) {
-    const std::size_t before = o.pending.size();
-    k.engine.play_tick(o.rendered, &o.pending);
-    if (o.pending.size() == before) o.pending.resize(stereo.size());  // silence
-    o.rendered += (o.pending.size() - before) / 2;
-  }
+  const std::size_t frames = stereo.size() / 2;
+  output_render_until(o, k.engine, first + frames, stereo.size());
   std::copy(o.pending.begin(), o.pending.begin() + static_cast<std::ptrdiff_t>(stereo.size()),
             stereo.begin());
-  o.pending.erase(o.pending.begin(),
-                  o.pending.begin() + static_cast<std::ptrdiff_t>(stereo.size()));
+  output_drop_before(o, first + frames);
   const auto first_ns = static_cast<std::int64_t>(first) * kSecond;
   o.frame0_time.store(steady_ns() - (first_ns + k.setup.rate - 1) / k.setup.rate);
+  o.pull_frames.store(static_cast<std::int64_t>(frames));
+  o.pulls.fetch_add(1);
+}
+
+// The frame heard now on the output device: estimated from the pulls while the device pulls;
+// once it has not pulled for a few buffers, carried on by the scheduler's clock, the main thread
+// playing the ticks and dropping their audio, so that the device resumes where the music is.
+std::uint64_t output_heard_now(Kit& k) {
+  Output& o = k.output;
+  const Nanos now = k.setup.scheduler->now();
+  const std::uint64_t pulls = o.pulls.load();
+  const Nanos stall_after =
+      std::max(kStallFloor, kStallBuffers * o.pull_frames.load() * kSecond / k.setup.rate);
+  if (pulls != o.seen_pulls) {
+    o.seen_pulls = pulls;
+    o.last_pull_seen = now;
+    o.stalled = false;
+  } else if (!o.stalled && now - o.last_pull_seen > stall_after) {
+    o.stalled = true;
+    if (!o.stall_told) {
+      std::fputs(
+          "Music kit: the sound output stopped taking audio; the music goes on by the clock\n",
+          stderr);
+      o.stall_told = true;
+    }
+  }
+  if (!o.stalled) {
+    const Nanos since = steady_ns() - o.frame0_time.load() - k.setup.output->latency();
+    const std::int64_t heard = since * k.setup.rate / kSecond;
+    o.heard = std::max(o.heard, static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
+    o.clock_base = now;
+    o.clock_base_heard = o.heard;
+    return o.heard;
+  }
+  o.heard = std::max(o.heard, o.clock_base_heard + frames_until(now - o.clock_base, k.setup.rate));
+  const std::lock_guard lock(o.render_lock);
+  output_render_until(o, k.engine, o.heard + 1,
+                      2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
+  output_drop_before(o, o.heard);
+  return o.heard;
 }
 
 }  // namespace
@@ -240,6 +317,7 @@ bool start_module(const ConvertedModule& module, const std::array<std::int8_t, 4
       // What the audio thread has rendered ahead (less than a tick or a pull) plays out first.
       if (!k.engine.load(module, panning, error)) return false;
       k.output.heard = 0;
+      k.output.reported = 0;
       return true;
   }
   return false;
@@ -288,12 +366,9 @@ MusicInfo heard_now() {
         t = k.engine.latest();
         break;
       case DeviceKind::output: {
-        const Nanos since =
-            steady_ns() + ahead - k.output.frame0_time.load() - k.setup.output->latency();
-        const std::int64_t heard = since * k.setup.rate / kSecond;
-        k.output.heard =
-            std::max(k.output.heard, static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
-        t = k.engine.tick_at(k.output.heard);
+        const std::uint64_t seen = output_heard_now(k) + frames_until(ahead, k.setup.rate);
+        k.output.reported = std::max(k.output.reported, seen);
+        t = k.engine.tick_at(k.output.reported);
         break;
       }
     }
@@ -346,7 +421,16 @@ int music_init() {
   k.output.rendered = 0;
   k.output.frame0_time = detail::steady_ns();
   k.output.heard = 0;
+  k.output.reported = 0;
   detail::reset_picture_timing();
+  k.output.pulls = 0;
+  k.output.pull_frames = detail::kFirstBufferGuess;
+  k.output.seen_pulls = 0;
+  k.output.last_pull_seen = k.setup.scheduler->now();
+  k.output.clock_base = k.output.last_pull_seen;
+  k.output.clock_base_heard = 0;
+  k.output.stalled = false;
+  k.output.stall_told = false;
   k.engine.set_volume(detail::kStartVolume);
   if (!k.engine.open(k.setup.rate, k.active != DeviceKind::silent)) {
     music_error_exit(static_cast<int>(KitError::device_failure), "the player cannot start");

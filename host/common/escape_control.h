@@ -9,7 +9,7 @@
 
 namespace glimbor::host {
 
-// Ctrl+C and SIGTERM set a flag that the display callback reads.
+// Ctrl+C, SIGTERM and SIGHUP set a flag that the display callback reads.
 void install_stop_signals();
 bool stop_requested();
 

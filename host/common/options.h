@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "host/common/atomic_output.h"
+
 namespace glimbor::host {
 
 // How the window scales the frame: on the graphics renderer (linear texture filtering), on the
@@ -29,7 +31,7 @@ struct Options {
   bool stats = false;       // the window: print pacing, start-up and processor figures at the end
   std::string frames_dir;   // headless: write presented frames as PNG here
   std::uint32_t every = 1;  // ... every N-th frame
-  std::string hashes_file;
+  std::string hashes_file;  // these three: kStandardOutput for standard output
   std::string wav_file;
   std::string json_file;
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
@@ -37,6 +39,10 @@ struct Options {
   std::string export_module;
   std::string export_module_image;
 };
+
+// Whether --hashes, --wav or --json is kStandardOutput; the summary table then goes to
+// standard error.
+bool writes_to_standard_output(const Options& options);
 
 // Exit status for a bad command line.
 inline constexpr int kExitUsage = 2;

@@ -1,6 +1,7 @@
 // PNG files of 8-bit RGB pictures, through libpng.
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -10,9 +11,16 @@
 namespace glimbor::host {
 
 namespace {
+// libpng's message, or the system's reason when a write failed underneath.
+struct PngFailure {
+  std::string message;
+  int error_number = 0;
+};
+
 void on_png_error(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  *error = message;
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->message = message;
+  failure->error_number = errno;
   png_longjmp(png, 1);
 }
 void on_png_warning(png_structp, png_const_charp) {}
@@ -44,9 +52,10 @@ bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int w
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::string png_error;
+  PngFailure failure;
+  errno = 0;
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
@@ -59,11 +68,12 @@ bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int w
   bool ok = encode(png, info, file, rows.data(), width, height);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(file) != 0 && ok) {
-    png_error = "cannot write " + path + ": " + std::strerror(errno);
+    failure.error_number = errno;
     ok = false;
   }
   if (!ok) {
-    error = png_error.empty() ? "cannot write " + path : png_error;
+    error = "cannot write " + path + ": " +
+            (failure.error_number != 0 ? std::strerror(failure.error_number) : failure.message);
     std::remove(path.c_str());
   }
   return ok;

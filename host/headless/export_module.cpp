@@ -1,12 +1,10 @@
 // Writing the music out: as a standard module file, or as the stored image bytes.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
 #include <span>
 #include <string>
-#include "assets/assets.h"
 
+#include "assets/assets.h"
+#include "host/common/atomic_output.h"
 #include "host/headless/headless.h"
 #include "kit/kit.h"
 
@@ -14,11 +12,14 @@ namespace glimbor::host {
 
 namespace {
 bool write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file != nullptr) ok = std::fclose(file) == 0 && ok;
-  if (!ok)
-    std::fprintf(stderr, "glimbor: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+  AtomicOutput out;
+  std::string error;
+  bool ok = out.open(path, error);
+  if (ok) {
+    out.write(bytes.data(), bytes.size());
+    ok = out.commit(error);
+  }
+  if (!ok) std::fprintf(stderr, "glimbor: %s\n", error.c_str());
   return ok;
 }
 }  // namespace

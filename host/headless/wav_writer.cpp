@@ -1,4 +1,7 @@
 // Audio captures as WAV files: 16-bit stereo PCM, little-endian.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -44,29 +47,28 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes, i
   return h;
 }
 
-WavWriter::~WavWriter() {
-  std::string ignored;
-  close(ignored);
+namespace {
+// Whether the stream can go back to its header: not a pipe, not appending.
+bool can_seek_back(std::FILE* file) {
+  const int fd = ::fileno(file);
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) == 0 && ::lseek(fd, 0, SEEK_CUR) >= 0;
 }
+}  // namespace
 
 bool WavWriter::open(const std::string& path, int rate, std::string& error) {
-  std::string ignored;
-  close(ignored);
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!out_.open(path, error)) return false;
   rate_ = rate;
   data_bytes_ = 0;
-  failed_ = false;
-  const auto header = wav_header(0, rate_);
-  failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+  header_sizes_ = can_seek_back(out_.file());
+  header_at_ = header_sizes_ ? std::ftell(out_.file()) : 0;
+  const auto header = wav_header(header_sizes_ ? 0 : kMaxDataBytes, rate_);
+  out_.write(header.data(), header.size());
   return true;
 }
 
 void WavWriter::write(std::span<const std::int16_t> stereo) {
-  if (file_ == nullptr || failed_) return;
+  if (!out_.is_open() || out_.failed()) return;
   std::uint8_t buffer[4096];
   std::size_t i = 0;
   while (i < stereo.size() && data_bytes_ + 2 <= kMaxDataBytes) {
@@ -75,23 +77,25 @@ void WavWriter::write(std::span<const std::int16_t> stereo) {
       put16(buffer + n, static_cast<std::uint16_t>(stereo[i++]));
       n += 2;
     }
-    if (std::fwrite(buffer, 1, n, file_) != n) {
-      failed_ = true;
-      return;
-    }
+    if (!out_.write(buffer, n)) return;
     data_bytes_ += n;
   }
 }
 
 bool WavWriter::close(std::string& error) {
-  if (file_ == nullptr) return true;
-  const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_), rate_);
-  bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-            std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  if (!ok) error = "cannot write the WAV file";
-  return ok;
+  if (!out_.is_open()) return true;
+  if (header_sizes_ && !out_.failed()) {
+    const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_), rate_);
+    if (std::fflush(out_.file()) != 0 || std::fseek(out_.file(), header_at_, SEEK_SET) != 0) {
+      out_.fail(errno);
+    }
+    out_.write(header.data(), header.size());
+  }
+  return out_.commit(error);
+}
+
+void WavWriter::discard() {
+  out_.discard();
 }
 
 }  // namespace glimbor::host

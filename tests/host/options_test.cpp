@@ -90,12 +90,55 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--escape-at", "-3"},
       {"--max-seconds", "soon"},
       {"--headless", "extra"},
+      {"--headless", "--hashes", "-", "--json", "-"},  // one output at most on standard output
   };
   for (const auto& args : bad) {
     const Parsed p = parse(args);
     EXPECT_EQ(p.status, kExitUsage) << args.front();
     EXPECT_FALSE(p.err.empty()) << args.front();
   }
+}
+
+// Numbers that do not fit, or are not numbers at all, are refused with the option's name.
+TEST(Options, RefusesNonFiniteAndOutOfRangeNumbers) {
+  const std::vector<std::pair<const char*, const char*>> bad = {
+      {"--max-seconds", "nan"},
+      {"--max-seconds", "-nan"},
+      {"--max-seconds", "inf"},
+      {"--max-seconds", "-1"},
+      {"--max-seconds", "1e7000"},
+      {"--max-seconds", "10000000.5"},
+      {"--max-seconds", "12s"},
+      {"--escape-at", "99999999999999999999999"},
+      {"--escape-at", "18446744073709551616"},
+      {"--escape-at", "1e3"},
+      {"--every", "1000001"},
+  };
+  for (const auto& [option, value] : bad) {
+    const Parsed p = parse({"--headless", "--frames", "out", option, value});
+    EXPECT_EQ(p.status, kExitUsage) << option << " " << value;
+    EXPECT_NE(p.err.find(option), std::string::npos) << p.err;
+  }
+  const Parsed largest =
+      parse({"--headless", "--escape-at", "18446744073709551615", "--max-seconds", "10000000"});
+  ASSERT_FALSE(largest.status.has_value()) << largest.err;
+  EXPECT_EQ(largest.options.escape_at, 18446744073709551615u);
+  EXPECT_EQ(largest.options.max_seconds, 1e7);
+}
+
+TEST(Options, DashMeansStandardOutput) {
+  for (const char* option : {"--hashes", "--wav", "--json"}) {
+    const Parsed p = parse({"--headless", option, "-"});
+    ASSERT_FALSE(p.status.has_value()) << option << p.err;
+    EXPECT_TRUE(writes_to_standard_output(p.options)) << option;
+  }
+  EXPECT_FALSE(writes_to_standard_output(parse({"--headless", "--json", "s.json"}).options));
+}
+
+// The silent device's tempo follows the scenes' update rates: the help says so.
+TEST(Options, HelpExplainsTheSilentDevicesTempo) {
+  const Parsed help = parse({"--help"});
+  EXPECT_NE(help.out.find("118 s instead of 196 s"), std::string::npos) << help.out;
 }
 
 }  // namespace

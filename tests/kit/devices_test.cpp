@@ -287,6 +287,35 @@ TEST(OutputDevice, FallsBackToSilentWhenNoDeviceAnswers) {
   EXPECT_EQ(rows_from_start(kit.info()), 10);
 }
 
+// An output that opens, pulls a second of audio and then stops pulling: the music goes on by
+// the clock (told once on standard error) and follows the device again when it pulls.
+TEST(OutputDevice, KeepsTheMusicGoingWhileTheOutputStopsPulling) {
+  ManualOutput out;
+  KitSession kit(kit::DeviceKind::output, &out);
+  Playing song(stored_show_module());
+  std::vector<std::int16_t> buffer(2 * 441);
+  for (int i = 0; i < 100; ++i) out.pull(buffer);
+  EXPECT_EQ(rows_from_start(kit.info()), 8);
+  ::testing::internal::CaptureStderr();
+  kit.clock.run_until(150 * kMs);  // shorter than a stall: the device's pace still holds
+  EXPECT_EQ(rows_from_start(kit.info()), 8);
+  // 0.99 s heard, then the clock: mid-row times, so that the real time the test itself takes
+  // (the pulls' own estimate goes on by it) cannot move the row.
+  kit.clock.run_until(5100 * kMs);  // 5.94 s heard: row 49
+  EXPECT_EQ(rows_from_start(kit.info()), 49);
+  kit.clock.run_until(10140 * kMs);  // 10.98 s: row 91
+  EXPECT_EQ(rows_from_start(kit.info()), 91);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Music kit: the sound output stopped taking audio; the music goes on by the clock\n");
+  // The device resumes where the music has got to and sets the pace again: two seconds of
+  // pulls within a moment of the clock.
+  out.pull(buffer);
+  EXPECT_EQ(rows_from_start(kit.info()), 91);
+  for (int i = 0; i < 200; ++i) out.pull(buffer);
+  kit.clock.run_until(10150 * kMs);
+  EXPECT_EQ(rows_from_start(kit.info()), 108);  // 12.98 s
+}
+
 // An output whose own thread pulls audio as fast as it can, as a host's audio thread does.
 class ThreadedOutput final : public kit::AudioOutput {
  public:

@@ -1,0 +1,56 @@
+// Output files that appear under their name only when complete.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace glimbor::host {
+
+// The file name that means standard output.
+inline constexpr std::string_view kStandardOutput = "-";
+
+// A file written under a temporary name in its target's folder and renamed into place by
+// commit(). A failed or unfinished output removes only its own temporary file: whatever the
+// target path held stays as it was, and no path the program did not create is ever removed.
+// The name "-" means standard output, written directly.
+class AtomicOutput {
+ public:
+  AtomicOutput() = default;
+  ~AtomicOutput();  // discards what was not committed
+  AtomicOutput(const AtomicOutput&) = delete;
+  AtomicOutput& operator=(const AtomicOutput&) = delete;
+
+  // Creates the temporary file. Refuses a target that exists and is not a regular file. On
+  // failure returns false and sets error ("cannot write PATH: reason").
+  bool open(const std::string& path, std::string& error);
+  bool is_open() const { return file_ != nullptr; }
+  bool is_standard_output() const { return standard_output_; }
+  const std::string& path() const { return path_; }
+  // The open stream, for seeking (the WAV header); writes go through write().
+  std::FILE* file() const { return file_; }
+
+  // Writes bytes; after a failure further writes are skipped and commit() reports the first
+  // failure's reason.
+  bool write(const void* bytes, std::size_t size);
+  bool write(std::string_view text) { return write(text.data(), text.size()); }
+  bool failed() const { return error_ != 0; }
+  // Records a failure of an operation done through file() (errno at the time).
+  void fail(int error_number);
+
+  // Flushes and closes, then renames the temporary file over the target. On failure the
+  // temporary file is removed, false is returned and error says why.
+  bool commit(std::string& error);
+  // Closes and removes the temporary file (standard output: flushed, left as it is).
+  void discard();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  std::FILE* file_ = nullptr;
+  bool standard_output_ = false;
+  int error_ = 0;  // errno of the first failure
+};
+
+}  // namespace glimbor::host

@@ -1,0 +1,31 @@
+// The end of an audio capture: a capture that stops before the music's end fades out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace glimbor::host {
+
+inline constexpr int kFadeMilliseconds = 10;
+
+// Holds back the latest kFadeMilliseconds of a capture on its way to the sink, so that the end
+// can fade to silence instead of stopping mid-waveform (a click). The frames reach the sink
+// unchanged and in order, only later.
+class FadeTail {
+ public:
+  using Sink = std::function<void(std::span<const std::int16_t> stereo)>;
+  FadeTail(int rate, Sink sink);
+
+  void push(std::span<const std::int16_t> stereo);  // interleaved left, right
+  // Passes on what is held back: faded linearly to 0 with fade, as it is without.
+  void finish(bool fade);
+
+ private:
+  std::size_t held_samples_;
+  Sink sink_;
+  std::vector<std::int16_t> held_;
+};
+
+}  // namespace glimbor::host

@@ -1,0 +1,57 @@
+// The progress line: how much of the show has run and how long the rest will take.
+#include "host/headless/progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "pc/pc.h"
+
+namespace glimbor::host {
+
+namespace {
+// The whole show's length in show seconds: the scenes follow the music, which the silent
+// device plays faster (its timer follows the scenes' update rates).
+constexpr double kWholeShowSeconds = 195.9;
+constexpr double kWholeShowSecondsSilent = 118.3;
+constexpr int kBarWidth = 30;
+constexpr double kSecondsPerMinute = 60;
+
+std::string duration(double seconds) {
+  char text[32];
+  if (seconds < kSecondsPerMinute) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else {
+    const auto whole = static_cast<long long>(seconds);
+    std::snprintf(text, sizeof text, "%lld:%02lld min", whole / 60, whole % 60);
+  }
+  return text;
+}
+}  // namespace
+
+double expected_show_seconds(const Options& options) {
+  double seconds = options.no_sound ? kWholeShowSecondsSilent : kWholeShowSeconds;
+  if (options.max_seconds) seconds = std::min(seconds, *options.max_seconds);
+  if (options.escape_at) {
+    const double refresh_seconds =
+        static_cast<double>(pc::kDotsPerRefresh) / static_cast<double>(pc::kDotClockHz);
+    seconds = std::min(seconds, static_cast<double>(*options.escape_at) * refresh_seconds);
+  }
+  return seconds;
+}
+
+std::string progress_line(double show_seconds, double expected_seconds, double wall_seconds) {
+  const double done =
+      expected_seconds > 0 ? std::clamp(show_seconds / expected_seconds, 0.0, 1.0) : 1.0;
+  const int filled = static_cast<int>(done * kBarWidth);
+  const double speed = wall_seconds > 0 ? show_seconds / wall_seconds : 0;
+  const double show_left = std::max(0.0, expected_seconds - show_seconds);
+  const std::string left = speed > 0 ? duration(show_left / speed) : "?";
+  char text[160];
+  std::snprintf(text, sizeof text, "\r[%s%s] %6.1f / %.1f s of show, %s left, %.1fx\033[K",
+                std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                std::string(static_cast<std::size_t>(kBarWidth - filled), '.').c_str(),
+                show_seconds, expected_seconds, left.c_str(), speed);
+  return text;
+}
+
+}  // namespace glimbor::host

@@ -1,0 +1,129 @@
+// Opening the files of a headless run before the show, and finishing or removing each at its end.
+#include "host/headless/run_outputs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "host/common/audio_rate.h"
+#include "host/common/frame_rgb.h"
+#include "host/common/png_writer.h"
+#include "host/headless/frame_hash.h"
+
+namespace glimbor::host {
+
+namespace {
+std::string frame_file_name(std::uint64_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(number));
+  return name;
+}
+
+// Creates the folder for the pictures and checks that files can be made in it.
+bool check_folder(const std::string& dir, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    error = "cannot create " + dir + ": " + ec.message();
+    return false;
+  }
+  if (!std::filesystem::is_directory(dir, ec)) {
+    error = "cannot write into " + dir + ": not a folder";
+    return false;
+  }
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    error = "cannot write into " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) {
+  std::string error;
+  frames_dir_ = options.frames_dir;
+  every_ = options.every;
+  if (!frames_dir_.empty() && !check_folder(frames_dir_, error)) {
+    errors.push_back("--frames: " + error);
+  }
+  if (!options.hashes_file.empty() && !hashes_.open(options.hashes_file, error)) {
+    errors.push_back("--hashes: " + error);
+  }
+  if (!options.wav_file.empty()) {
+    if (wav_.open(options.wav_file, kAudioRate, error)) {
+      tail_ = std::make_unique<FadeTail>(
+          kAudioRate, [this](std::span<const std::int16_t> stereo) { wav_.write(stereo); });
+    } else {
+      errors.push_back("--wav: " + error);
+    }
+  }
+  if (!options.json_file.empty() && !json_.open(options.json_file, error)) {
+    errors.push_back("--json: " + error);
+  }
+  if (!errors.empty()) {
+    hashes_.discard();
+    wav_.discard();
+    json_.discard();
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+void RunOutputs::audio(std::span<const std::int16_t> stereo) {
+  if (tail_) tail_->push(stereo);
+}
+
+void RunOutputs::frame(const pc::Frame& frame) {
+  if (hashes_.is_open()) hashes_.write(hash_line(frame.number, frame_hash(frame)));
+  if (frames_dir_.empty() || !frames_error_.empty() || frame.number % every_ != 0) return;
+  frame_to_rgb(frame, rgb_);
+  std::string error;
+  const std::string name = frame_file_name(frame.number);
+  if (!write_png((std::filesystem::path(frames_dir_) / name).string(), rgb_, kFrameWidth,
+                 kFrameHeight, error)) {
+    frames_error_ = "--frames: " + error + "; no pictures from " + name + " on";
+  }
+}
+
+std::vector<std::string> RunOutputs::finish(const Summary& summary, bool stopped_early) {
+  std::vector<std::string> failures;
+  if (!open_) return failures;
+  open_ = false;
+  if (!frames_error_.empty()) {
+    failures.push_back(frames_error_);
+  } else if (!frames_dir_.empty()) {
+    finished_.push_back(frames_dir_);
+  }
+  // Each output: in place, or removed (standard output: left incomplete) with the reason.
+  const auto settle = [&](const char* option, const std::string& path, bool ok,
+                          const std::string& error) {
+    if (ok) {
+      finished_.push_back(path);
+    } else if (path == kStandardOutput) {
+      failures.push_back(std::string(option) + ": " + error + "; the output is incomplete");
+    } else {
+      failures.push_back(std::string(option) + ": " + error + "; the partial file is removed");
+    }
+  };
+  std::string error;
+  if (hashes_.is_open()) {
+    const std::string path = hashes_.path();
+    settle("--hashes", path, hashes_.commit(error), error);
+  }
+  if (wav_.is_open()) {
+    tail_->finish(stopped_early);
+    const std::string path = wav_.path();
+    settle("--wav", path, wav_.close(error), error);
+  }
+  if (json_.is_open()) {
+    const std::string path = json_.path();
+    json_.write(summary_json(summary));
+    settle("--json", path, json_.commit(error), error);
+  }
+  return failures;
+}
+
+}  // namespace glimbor::host

@@ -1,0 +1,52 @@
+// The files a headless run writes: frame pictures, frame hashes, the WAV capture and the JSON
+// summary. Every one is opened (or checked) before the show starts, and at the end each is
+// either finished or removed, however the run ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/common/atomic_output.h"
+#include "host/common/frame_rgb.h"
+#include "host/common/options.h"
+#include "host/common/summary.h"
+#include "host/headless/fade_tail.h"
+#include "host/headless/wav_writer.h"
+#include "pc/pc.h"
+
+namespace glimbor::host {
+
+class RunOutputs {
+ public:
+  // Opens every output the options name. On failure returns false with one message per
+  // output that cannot be written, and leaves no file behind.
+  bool open(const Options& options, std::vector<std::string>& errors);
+  bool captures_audio() const { return wav_.is_open(); }
+
+  void audio(std::span<const std::int16_t> stereo);
+  void frame(const pc::Frame& frame);
+
+  // Finishes every output: the capture fades out when it stopped before the music's end; the
+  // summary is written. Returns one message per output that failed, naming it with the reason
+  // and saying what became of it. Once finished, later calls do nothing.
+  std::vector<std::string> finish(const Summary& summary, bool stopped_early);
+  // The outputs finished in place (names as given), after finish.
+  const std::vector<std::string>& finished() const { return finished_; }
+
+ private:
+  std::string frames_dir_;
+  std::uint32_t every_ = 1;
+  std::string frames_error_;  // the first picture that failed; no pictures after it
+  FrameRgb rgb_{};
+  AtomicOutput hashes_;
+  WavWriter wav_;
+  std::unique_ptr<FadeTail> tail_;
+  AtomicOutput json_;
+  bool open_ = false;
+  std::vector<std::string> finished_;
+};
+
+}  // namespace glimbor::host
