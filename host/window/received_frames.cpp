@@ -35,13 +35,14 @@ void ReceivedFrames::receive(const pc::Frame& f) {
     spare_.push_back(std::move(frames_.front()));
     frames_.pop_front();
   }
-  arrived_.notify_all();
+  if (waiting_) arrived_.notify_all();
 }
 
 void ReceivedFrames::finish() {
   std::lock_guard lock(mutex_);
   finished_ = true;
   arrived_.notify_all();
+  ended_.notify_all();
 }
 
 bool ReceivedFrames::finished() const {
@@ -52,15 +53,17 @@ bool ReceivedFrames::finished() const {
 void ReceivedFrames::wait_newer(const FramePtr& after,
                                 std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
+  waiting_ = true;
   arrived_.wait_until(lock, deadline, [&] {
     return finished_ || (!frames_.empty() &&
                          (after == nullptr || frames_.back()->stamp.number > after->stamp.number));
   });
+  waiting_ = false;
 }
 
 void ReceivedFrames::sleep_until(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  arrived_.wait_until(lock, deadline, [&] { return finished_; });
+  ended_.wait_until(lock, deadline, [&] { return finished_; });
 }
 
 std::vector<FramePtr> ReceivedFrames::snapshot() const {

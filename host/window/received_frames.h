@@ -47,7 +47,9 @@ class ReceivedFrames {
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable arrived_;
+  std::condition_variable arrived_;  // told only while someone waits for a frame
+  std::condition_variable ended_;
+  bool waiting_ = false;
   std::deque<std::shared_ptr<ReceivedFrame>> frames_;  // newest last
   std::vector<std::shared_ptr<ReceivedFrame>> spare_;  // storage to reuse once let go of
   bool finished_ = false;
