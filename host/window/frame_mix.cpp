@@ -41,7 +41,8 @@ void FrameMix::linear_palette(const ReceivedFrame& f, Palette& out) {
   out.set = true;
   out.dac = f.palette;
   for (std::size_t i = 0; i < out.linear.size(); ++i) {
-    out.linear[i] = tables().to_linear[widen_component(f.palette[i])];
+    out.wide[i] = widen_component(f.palette[i]);
+    out.linear[i] = tables().to_linear[out.wide[i]];
   }
 }
 
@@ -63,14 +64,17 @@ void FrameMix::linear_pixel(const ReceivedFrame& f, const Linear& palette, std::
   }
 }
 
-void FrameMix::row(int y, std::uint8_t* rgb) const {
+// put(x, red, green, blue) for each pixel of row y.
+template <class Put>
+void FrameMix::mix_row(int y, Put put) const {
   const Tables& t = tables();
   const std::uint32_t keep = kBlendOne - weight_;
   const std::size_t first = static_cast<std::size_t>(y) * kFrameWidth;
-  const auto mix = [&](const std::uint32_t* a, const std::uint32_t* b, std::uint8_t* out) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      out[c] = t.to_srgb[(a[c] * keep + b[c] * weight_ + kBlendOne / 2) / kBlendOne];
-    }
+  const auto mix = [&](std::size_t x, const std::uint32_t* a, const std::uint32_t* b) {
+    const auto channel = [&](std::size_t c) {
+      return t.to_srgb[(a[c] * keep + b[c] * weight_ + kBlendOne / 2) / kBlendOne];
+    };
+    put(x, channel(0), channel(1), channel(2));
   };
   if (a_->graphics && b_->graphics) {
     // Where both frames show the same colour (much of the picture) there is nothing to mix.
@@ -81,14 +85,14 @@ void FrameMix::row(int y, std::uint8_t* rgb) const {
       const std::size_t ea = std::size_t{pa[x]} * 3;
       const std::size_t eb = std::size_t{pb[x]} * 3;
       if (same_palette && ea == eb) {
-        for (std::size_t c = 0; c < 3; ++c) rgb[x * 3 + c] = widen_component(a_->palette[ea + c]);
+        put(x, palette_a_.wide[ea], palette_a_.wide[ea + 1], palette_a_.wide[ea + 2]);
         continue;
       }
       const std::uint32_t a[3] = {palette_a_.linear[ea], palette_a_.linear[ea + 1],
                                   palette_a_.linear[ea + 2]};
       const std::uint32_t b[3] = {palette_b_.linear[eb], palette_b_.linear[eb + 1],
                                   palette_b_.linear[eb + 2]};
-      mix(a, b, rgb + x * 3);
+      mix(x, a, b);
     }
     return;
   }
@@ -97,8 +101,23 @@ void FrameMix::row(int y, std::uint8_t* rgb) const {
     std::uint32_t b[3];
     linear_pixel(*a_, palette_a_.linear, first + x, a);
     linear_pixel(*b_, palette_b_.linear, first + x, b);
-    mix(a, b, rgb + x * 3);
+    mix(x, a, b);
   }
+}
+
+void FrameMix::row(int y, std::uint8_t* rgb) const {
+  mix_row(y, [rgb](std::size_t x, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    rgb[x * 3] = r;
+    rgb[x * 3 + 1] = g;
+    rgb[x * 3 + 2] = b;
+  });
+}
+
+void FrameMix::row(int y, const Layout& layout, std::uint32_t* out) const {
+  mix_row(y, [&](std::size_t x, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    out[x] = (std::uint32_t{r} << layout.red_shift) | (std::uint32_t{g} << layout.green_shift) |
+             (std::uint32_t{b} << layout.blue_shift) | layout.alpha;
+  });
 }
 
 }  // namespace glimbor::host

@@ -217,11 +217,7 @@ const std::uint32_t* Window::surface_row(int y) {
     frame_row(f, *a_, colours_, y, row_.data());
     return row_.data();
   }
-  std::array<std::uint8_t, kFrameWidth * 3> rgb;
-  mix_.row(y, rgb.data());
-  for (std::size_t x = 0; x < kFrameWidth; ++x) {
-    row_[x] = pack(f, rgb[x * 3], rgb[x * 3 + 1], rgb[x * 3 + 2]);
-  }
+  mix_.row(y, {f->Rshift, f->Gshift, f->Bshift, f->Amask}, row_.data());
   return row_.data();
 }
 
