@@ -78,20 +78,6 @@ void map_palette(const SDL_PixelFormat* f, const std::array<std::uint8_t, 768>& 
   }
 }
 
-// Frame row y in the surface's format: through the palette, or from the frame's own picture.
-void frame_row(const SDL_PixelFormat* f, const ReceivedFrame& frame,
-               const std::array<std::uint32_t, 256>& colours, int y, std::uint32_t* out) {
-  const std::size_t at = static_cast<std::size_t>(y) * kFrameWidth;
-  if (frame.graphics) {
-    for (std::size_t x = 0; x < kFrameWidth; ++x) out[x] = colours[frame.pixels[at + x]];
-    return;
-  }
-  for (std::size_t x = 0; x < kFrameWidth; ++x) {
-    const std::uint8_t* p = frame.rgb.data() + (at + x) * 3;
-    out[x] = pack(f, p[0], p[1], p[2]);
-  }
-}
-
 bool same_row(const ReceivedFrame& a, const ReceivedFrame& b, int y) {
   const std::size_t at = static_cast<std::size_t>(y) * kFrameWidth;
   if (a.graphics != b.graphics) return false;
@@ -203,22 +189,19 @@ bool Window::use_70_hz_mode() {
   return true;
 }
 
-const std::uint32_t* Window::surface_row(int y) {
-  if (a_ == nullptr) {
-    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    const std::uint8_t* p = rgb_.data() + static_cast<std::size_t>(y) * kFrameWidth * 3;
-    for (std::size_t x = 0; x < kFrameWidth; ++x, p += 3) {
-      row_[x] = pack(surface->format, p[0], p[1], p[2]);
-    }
-    return row_.data();
-  }
+SharpScaler::SourceRow Window::surface_row(int y) {
   const SDL_PixelFormat* f = SDL_GetWindowSurface(window_)->format;
-  if (weight_ == 0) {
-    frame_row(f, *a_, colours_, y, row_.data());
-    return row_.data();
+  const std::size_t at = static_cast<std::size_t>(y) * kFrameWidth;
+  if (a_ != nullptr && weight_ == 0 && a_->graphics) {
+    return {nullptr, a_->pixels.data() + at, colours_.data()};
   }
-  mix_.row(y, {f->Rshift, f->Gshift, f->Bshift, f->Amask}, row_.data());
-  return row_.data();
+  if (a_ != nullptr && weight_ > 0) {
+    mix_.row(y, {f->Rshift, f->Gshift, f->Bshift, f->Amask}, row_.data());
+    return {row_.data(), nullptr, nullptr};
+  }
+  const std::uint8_t* p = a_ != nullptr ? a_->rgb.data() + at * 3 : rgb_.data() + at * 3;
+  for (std::size_t x = 0; x < kFrameWidth; ++x, p += 3) row_[x] = pack(f, p[0], p[1], p[2]);
+  return {row_.data(), nullptr, nullptr};
 }
 
 void Window::redraw_surface() {

@@ -27,17 +27,16 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weigh
   return (even & 0x00FF00FFu) | (odd & 0xFF00FF00u);
 }
 
+constexpr int kMaxReplicate = 6;
+
 // Each of the frame's 320 pixels n times: the horizontal pass at whole multiples of the width.
-template <int n>
-void replicate(const std::uint32_t* __restrict row, std::uint32_t* __restrict out) {
+template <int n, class Pixel>
+void replicate(const Pixel& pixel, std::uint32_t* __restrict out) {
   for (int x = 0; x < kFrameWidth; ++x) {
-    for (int i = 0; i < n; ++i) out[x * n + i] = row[x];
+    const std::uint32_t p = pixel(x);
+    for (int i = 0; i < n; ++i) out[x * n + i] = p;
   }
 }
-
-using Replicate = void (*)(const std::uint32_t*, std::uint32_t*);
-constexpr Replicate kReplicate[] = {replicate<1>, replicate<2>, replicate<3>,
-                                    replicate<4>, replicate<5>, replicate<6>};
 
 void blend_row(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
                std::uint32_t* __restrict out, std::size_t count, std::uint32_t weight) {
@@ -94,8 +93,44 @@ void SharpScaler::scale(std::span<const std::uint32_t, kFramePixels> source, std
   std::array<bool, kFrameHeight> all;
   all.fill(true);
   std::vector<OutputRows> written;
-  scale([&](int y) { return source.data() + static_cast<std::size_t>(y) * kFrameWidth; }, all, out,
-        pitch, written);
+  scale(
+      [&](int y) {
+        return SourceRow{source.data() + static_cast<std::size_t>(y) * kFrameWidth, nullptr,
+                         nullptr};
+      },
+      all, out, pitch, written);
+}
+
+// One frame row scaled across; pixel(x) gives its pixel x.
+template <class Pixel>
+void SharpScaler::across(const Pixel& pixel, std::uint32_t* out) const {
+  const auto width = static_cast<std::size_t>(width_);
+  if (width % kFrameWidth == 0) {
+    switch (width / kFrameWidth) {
+      case 1:
+        return replicate<1>(pixel, out);
+      case 2:
+        return replicate<2>(pixel, out);
+      case 3:
+        return replicate<3>(pixel, out);
+      case 4:
+        return replicate<4>(pixel, out);
+      case 5:
+        return replicate<5>(pixel, out);
+      case kMaxReplicate:
+        return replicate<kMaxReplicate>(pixel, out);
+      default:
+        break;
+    }
+  }
+  for (const Run& run : runs_) {
+    if (run.weight == 0) {
+      const std::uint32_t p = pixel(run.first);
+      for (std::uint16_t i = 0; i < run.count; ++i) *out++ = p;
+    } else {
+      *out++ = blend(pixel(run.first), pixel(run.first + 1), run.weight);
+    }
+  }
 }
 
 void SharpScaler::scale(const RowSource& row, std::span<const bool, kFrameHeight> changed,
@@ -110,19 +145,15 @@ void SharpScaler::scale(const RowSource& row, std::span<const bool, kFrameHeight
   const auto make = [&](int y) {
     if (held[static_cast<std::size_t>(y & 1)] == y) return;
     held[static_cast<std::size_t>(y & 1)] = y;
-    const std::uint32_t* source = row(y);
-    std::uint32_t* across = wide(y);
-    if (width % kFrameWidth == 0 && width / kFrameWidth <= std::size(kReplicate)) {
-      kReplicate[width / kFrameWidth - 1](source, across);
-      return;
-    }
-    for (const Run& run : runs_) {
-      if (run.weight == 0) {
-        const std::uint32_t p = source[run.first];
-        for (std::uint16_t i = 0; i < run.count; ++i) *across++ = p;
-      } else {
-        *across++ = blend(source[run.first], source[run.first + 1], run.weight);
-      }
+    const SourceRow source = row(y);
+    // Indices go through the colour table as they are read: no separate mapping pass.
+    if (source.indices != nullptr) {
+      const std::uint8_t* __restrict indices = source.indices;
+      const std::uint32_t* __restrict colours = source.colours;
+      across([=](int x) { return colours[indices[x]]; }, wide(y));
+    } else {
+      const std::uint32_t* __restrict pixels = source.pixels;
+      across([=](int x) { return pixels[x]; }, wide(y));
     }
   };
   for (std::size_t y = 0; y < rows_.size(); ++y) {

@@ -62,8 +62,8 @@ class Window {
   bool use_window_surface();
   void redraw_surface();
   void upload();  // the picture shown, to the 320 x 200 texture
-  // Frame row y of what is shown, in the surface's pixel format.
-  const std::uint32_t* surface_row(int y);
+  // Frame row y of what is shown, for the surface: indices into colours_, or pixels.
+  SharpScaler::SourceRow surface_row(int y);
   const FrameRgb& picture();
 
   SDL_Window* window_ = nullptr;
