@@ -1,15 +1,29 @@
 // The ASC model reader on any file: every line through the tokenizer and the keyword search,
-// then read_object, then the object turned and rendered (its faces index its vertex arrays).
+// then read_object, then the object turned and rendered in every mode (its faces index its
+// vertex arrays, its texture coordinates the texture); then the same reading under a heap limit.
 #include <cstdint>
 #include <memory>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_object_passes.h"
 #include "objects3d/objects3d.h"
 
 namespace {
 
-// Divides the projected coordinates so that drawing stays cheap whatever the file holds.
-constexpr float kRenderScale = 256.0f;
+void read_and_render(const char* name, const std::uint8_t* data, std::size_t size,
+                     glimbor::FrameBuffer& buf) {
+  glimbor::Object3D obj;
+  glimbor::construct_object3d(&obj);
+  glimbor::read_object(&obj, name, 0);
+  glimbor::set_position_and_scale(&obj, 160, 100, glimbor::fuzz::kRenderScale);
+  glimbor::fuzz::set_coords_from_input(&obj, data, size);
+  for (std::uint8_t mode = 0; mode < glimbor::fuzz::kRenderModes; ++mode) {
+    glimbor::set_render_mode(&obj, mode);
+    glimbor::transform_object(&obj, 17, 33, 71);
+    glimbor::render_object(&obj, buf, buf);
+  }
+  glimbor::destroy_object3d(&obj, 0);
+}
 
 }  // namespace
 
@@ -28,15 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   glimbor::close_model_reader(&reader, 2);
 
-  glimbor::Object3D obj;
-  glimbor::construct_object3d(&obj);
-  glimbor::read_object(&obj, name, 0);
-  glimbor::set_position_and_scale(&obj, 160, 100, kRenderScale);
-  for (std::uint8_t mode = 0; mode < 5; ++mode) {
-    glimbor::set_render_mode(&obj, mode);
-    glimbor::transform_object(&obj, 17, 33, 71);
-    glimbor::render_object(&obj, *buf, *buf);
-  }
-  glimbor::destroy_object3d(&obj, 0);
+  read_and_render(name, data, size, *buf);
+  glimbor::limit_object_allocations(glimbor::fuzz::allocation_limit_for(data, size));
+  read_and_render(name, data, size, *buf);
+  glimbor::limit_object_allocations(-1);
   return 0;
 }

@@ -3,7 +3,8 @@
 # corpus. The corpus in the repository is only read: new inputs go to the build folder.
 #   fuzz/run_fuzzers.sh [BUILD_DIR] [RUNS]      (defaults: build-fuzz, 1000000)
 # RUNS is the number of executions per target, split over FUZZ_JOBS parallel processes
-# (default 1). FUZZ_TARGETS picks targets (default: cel model world).
+# (default 1), which also bound the build's jobs. FUZZ_TARGETS picks targets (default: cel model
+# world). Any finding of the sanitizers ends a run with an error and fails the script.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-fuzz}
@@ -15,7 +16,12 @@ targets=${FUZZ_TARGETS:-"cel model world"}
 
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGLIMBOR_FUZZ=ON -DGLIMBOR_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_all -j "$(nproc)"
+cmake --build "$build" --target fuzz_all -j "$jobs"
+
+# The build stops at the first undefined behaviour; these make sure a setting in the
+# environment cannot let a run go on past a finding.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}halt_on_error=1"
 
 per_job=$(( (runs + jobs - 1) / jobs ))
 failed=0

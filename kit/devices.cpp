@@ -58,6 +58,8 @@ struct Output {
   // Main thread: the latest frame reported as heard when the picture drawn now is seen; it
   // never goes back either, though the display's delay may shrink.
   std::uint64_t reported = 0;
+  bool paused = false;  // main thread; while set no pull runs
+  std::int64_t paused_at = 0;
   // Main thread: the pull count last seen and when (scheduler time) it was first seen; the
   // latest report from the pulls and when it was made, from which a stall goes on by the clock.
   std::uint64_t seen_pulls = 0;
@@ -244,7 +246,7 @@ std::uint64_t output_heard_now(Kit& k) {
     o.seen_pulls = pulls;
     o.last_pull_seen = now;
     o.stalled = false;
-  } else if (!o.stalled && now - o.last_pull_seen > stall_after) {
+  } else if (!o.stalled && !o.paused && now - o.last_pull_seen > stall_after) {
     o.stalled = true;
     if (!o.stall_told) {
       std::fputs(
@@ -254,7 +256,8 @@ std::uint64_t output_heard_now(Kit& k) {
     }
   }
   if (!o.stalled) {
-    const Nanos since = steady_ns() - o.frame0_time.load() - k.setup.output->latency();
+    const std::int64_t wall = o.paused ? o.paused_at : steady_ns();
+    const Nanos since = wall - o.frame0_time.load() - k.setup.output->latency();
     const std::int64_t heard = since * k.setup.rate / kSecond;
     o.heard = std::max(o.heard, static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
     o.clock_base = now;
@@ -384,7 +387,77 @@ MusicInfo heard_now() {
   return info;
 }
 
+// From a seek's unseen part to real time. The output counts its frames on from the capture's,
+// so the ticks published so far keep their frames, and what the capture rendered ahead of now
+// (the rest of the tick under way) is the first audio pulled.
+DeviceKind hand_over() {
+  Kit& k = kit();
+  if (!k.open || k.active != DeviceKind::capture) return k.active;
+  capture_sync();
+  Scheduler* s = k.setup.scheduler;
+  if (k.capture.event >= 0) s->cancel(k.capture.event);
+  k.capture.event = -1;
+  Output& o = k.output;
+  o.rendered = capture_rendered_end(k);
+  o.pending = std::move(k.capture.pending);
+  k.capture.pending.clear();
+  o.heard = k.capture.delivered;
+  o.paused = false;
+  o.seen_pulls = o.pulls.load();
+  o.last_pull_seen = s->now();
+  o.clock_base = o.last_pull_seen;
+  o.clock_base_heard = o.heard;
+  o.stalled = false;
+  const auto delivered_ns = static_cast<std::int64_t>(k.capture.delivered) * kSecond;
+  o.frame0_time = steady_ns() - (delivered_ns + k.setup.rate - 1) / k.setup.rate;
+  k.active = DeviceKind::output;
+  if (k.setup.output != nullptr && k.setup.output->open(k.setup.rate, output_pull)) {
+    return k.active;
+  }
+  // No sound device: the player goes on from the timer at the rate the scene has set.
+  k.active = DeviceKind::silent;
+  o.pending.clear();
+  if (const auto t = k.engine.latest(); t && t->tempo != 0) k.silent.tempo = t->tempo;
+  k.silent.last_tick = s->now();
+  if (k.engine.playing()) silent_schedule(k.silent.last_tick + silent_interval(k));
+  return k.active;
+}
+
+void pause(bool paused) {
+  Kit& k = kit();
+  Output& o = k.output;
+  if (!k.open || k.active != DeviceKind::output || o.paused == paused) return;
+  if (paused) {
+    k.setup.output->set_paused(true);
+    o.paused_at = steady_ns();
+  } else {
+    o.frame0_time.fetch_add(steady_ns() - o.paused_at);  // the audio thread is not pulling
+    k.setup.output->set_paused(false);
+  }
+  o.paused = paused;
+}
+
 }  // namespace detail
+
+std::uint64_t capture_frames_at(Nanos t) {
+  const detail::Kit& k = detail::kit();
+  return detail::frames_until(t - k.capture.start, k.setup.rate);
+}
+
+DeviceKind hand_over_to_output() {
+  return detail::hand_over();
+}
+
+void pause_output(bool paused) {
+  detail::pause(paused);
+}
+
+void set_volume_percent(int percent) {
+  detail::Kit& k = detail::kit();
+  k.setup.volume = percent;
+  if (k.open && k.active == DeviceKind::capture) detail::capture_sync();
+  k.engine.set_loudness(percent);
+}
 
 void configure(const Setup& setup) {
   detail::Kit& k = detail::kit();
@@ -423,6 +496,7 @@ int music_init() {
   k.output.heard = 0;
   k.output.reported = 0;
   detail::reset_picture_timing();
+  k.output.paused = false;
   k.output.pulls = 0;
   k.output.pull_frames = detail::kFirstBufferGuess;
   k.output.seen_pulls = 0;
@@ -432,6 +506,8 @@ int music_init() {
   k.output.stalled = false;
   k.output.stall_told = false;
   k.engine.set_volume(detail::kStartVolume);
+  k.engine.set_loudness(k.setup.volume);
+  k.engine.set_separation(k.setup.separation);
   if (!k.engine.open(k.setup.rate, k.active != DeviceKind::silent)) {
     music_error_exit(static_cast<int>(KitError::device_failure), "the player cannot start");
   }

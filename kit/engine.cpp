@@ -7,7 +7,7 @@ namespace glimbor::kit::detail {
 namespace {
 
 inline constexpr int kThrowawayRate = 8000;  // libxmp's lowest mixing rate
-inline constexpr int kFullSeparation = 100;  // percent: the header's panning as it stands
+inline constexpr int kPercent = 100;
 inline constexpr int kXmpMaxVolume = 100;
 inline constexpr int kKitMaxVolume = 64;
 inline constexpr int kCentrePan = 0x80;
@@ -75,8 +75,8 @@ bool Engine::load(const ConvertedModule& module, const std::array<std::int8_t, 4
   // The module is ours: play it as ProTracker does (Fxx from 0x20 on sets the tempo), whatever
   // the library would guess from its contents.
   xmp_set_player(context_, XMP_PLAYER_MODE, XMP_MODE_PROTRACKER);
-  xmp_set_player(context_, XMP_PLAYER_MIX, kFullSeparation);
-  xmp_set_player(context_, XMP_PLAYER_VOLUME, volume_ * kXmpMaxVolume / kKitMaxVolume);
+  xmp_set_player(context_, XMP_PLAYER_MIX, separation_);
+  apply_volume();
   orders_.assign(info.mod->xxo, info.mod->xxo + info.mod->len);
   tempo_requests_ = module.tempo_requests;
   published_ = 0;
@@ -95,8 +95,26 @@ void Engine::unload() {
 void Engine::set_volume(std::uint8_t volume) {
   std::lock_guard lock(mutex_);
   volume_ = std::min<std::uint8_t>(volume, kKitMaxVolume);
-  if (playing_)
-    xmp_set_player(context_, XMP_PLAYER_VOLUME, volume_ * kXmpMaxVolume / kKitMaxVolume);
+  if (playing_) apply_volume();
+}
+
+void Engine::set_loudness(int percent) {
+  std::lock_guard lock(mutex_);
+  loudness_ = std::clamp(percent, 0, kPercent);
+  if (playing_) apply_volume();
+}
+
+// The mixer pans each channel this share of the way from the centre to where the module puts
+// it; the module itself keeps its panning.
+void Engine::set_separation(int percent) {
+  std::lock_guard lock(mutex_);
+  separation_ = std::clamp(percent, 0, kPercent);
+  if (playing_) xmp_set_player(context_, XMP_PLAYER_MIX, separation_);
+}
+
+void Engine::apply_volume() {
+  xmp_set_player(context_, XMP_PLAYER_VOLUME,
+                 volume_ * kXmpMaxVolume * loudness_ / (kKitMaxVolume * kPercent));
 }
 
 std::optional<PlayedTick> Engine::play_tick(std::uint64_t frame, std::vector<std::int16_t>* out) {

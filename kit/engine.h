@@ -47,6 +47,10 @@ class Engine {
   void unload();
   bool playing() const { return playing_.load(); }
   void set_volume(std::uint8_t volume);  // 0-64
+  // The listener's loudness (scales the module's master volume) and the stereo separation of
+  // the mix (100: the module's panning; 0: mono), both percent, 0-100.
+  void set_loudness(int percent);
+  void set_separation(int percent);
 
   // Plays one tick and appends its audio to out (when audio is kept); the tick is published as
   // starting at frame. Nothing when no module plays.
@@ -60,6 +64,7 @@ class Engine {
  private:
   static constexpr std::size_t kRingTicks = 1024;
   void publish(const Tick& t);
+  void apply_volume();  // with the mutex held, while playing
   static Tick unpack(std::uint64_t v);
 
   mutable std::mutex mutex_;  // guards the context: held for one tick, or one setting
@@ -68,6 +73,8 @@ class Engine {
   bool keep_audio_ = false;
   std::atomic<bool> playing_{false};
   std::uint8_t volume_ = 64;
+  int loudness_ = 100;
+  int separation_ = 100;
   std::vector<std::uint8_t> orders_;
   std::vector<std::array<std::uint8_t, kRows>> tempo_requests_;
   std::array<std::atomic<std::uint64_t>, kRingTicks> ring_{};

@@ -28,6 +28,7 @@ void release_pool();
 
 // Everything a four-channel module file is made from.
 struct ModuleSample {
+  std::string name;                     // the start of the record's text, up to its first 0
   std::span<const std::uint8_t> bytes;  // unsigned 8-bit, centred on 128; empty: no sample
   std::uint16_t loop_start = 0;
   std::uint16_t loop_end = 0;

@@ -37,6 +37,8 @@ class AudioOutput {
   virtual void close() = 0;
   // Time from a frame being pulled to it being heard.
   virtual Nanos latency() const = 0;
+  // Stops and restarts the pulls; once set_paused(true) has returned no pull is under way.
+  virtual void set_paused(bool paused) = 0;
 };
 
 struct ModulePlayer;  // the kit's player for a kind of module
@@ -63,11 +65,33 @@ struct Setup {
   // The error exit switches the display back to text mode 3 through this.
   std::function<void()> set_text_mode;
   int rate = 44100;
+  // The listener's settings, percent (0-100), on the mixing devices. Volume scales the show's
+  // own master volume; separation narrows the module's hard left and right panning in the mix
+  // (100: as the module stores it; 0: mono). The module keeps its panning.
+  int volume = 100;
+  int separation = 100;
 };
 
 // Chooses the devices and the platform; the host calls it before the show starts the kit.
 void configure(const Setup& setup);
 DeviceKind active_device();  // after music_init: the device in use
+
+// Capture: how many frames have arrived once the clock has reached t, for cutting the audio
+// at a moment of the show.
+std::uint64_t capture_frames_at(Nanos t);
+
+// A seek's switch to real time (the clock goes on from the time reached): the playing module
+// goes on from the capture device on the output device, from the tick under way, heard from the
+// same music position; when no sound device answers, on the silent device. Returns the device
+// in use after it. Only from the capture device; otherwise nothing changes. The player goes on
+// exactly as it would have played on the output when the capture mixed at the output's rate,
+// which a capture sink (even one that drops the audio) asks for.
+DeviceKind hand_over_to_output();
+// The output device's sound stops and goes on with the clock's pause, and the row it reports
+// stands still meanwhile. No effect on the other devices.
+void pause_output(bool paused);
+// The listener's volume while the kit is open (Setup::volume), percent.
+void set_volume_percent(int percent);
 
 // The stored module image (pointers meaningless, samples delta-coded) as a standard
 // four-channel module file ("M.K.") that common module players open. Empty when the image is

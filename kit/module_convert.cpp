@@ -168,6 +168,8 @@ bool convert_module(const ModuleParts& parts, ConvertedModule& out, std::string&
   for (std::size_t j = 0; j < parts.samples.size(); ++j) {
     const ModuleSample& s = parts.samples[j];
     const std::size_t h = kTitleBytes + j * kSampleHeaderBytes + kSampleNameBytes;
+    std::memcpy(f.data() + h - kSampleNameBytes, s.name.data(),
+                std::min(s.name.size(), kSampleNameBytes));
     put_be16(f, h, (s.bytes.size() + 1) / 2);
     f[h + 2] = s.finetune & 0x0F;
     f[h + 3] = s.volume;
@@ -237,6 +239,10 @@ std::vector<std::uint8_t> export_module_file(std::span<const std::uint8_t> store
   for (std::uint16_t j = 0; j < layout.instrument_count; ++j) {
     const std::uint8_t* record = b + layout.instruments + image::kInstrumentBytes * j;
     detail::ModuleSample& s = parts.samples.emplace_back();
+    // The record's text (the bytes the player does not read) names the sample, as trackers
+    // show it; records without a sample carry text too.
+    const auto* text = reinterpret_cast<const char*>(record);
+    s.name.assign(text, std::find(text, text + image::kSample, '\0'));
     if (layout.samples[j] == ModuleLayout::kNoSample) continue;
     const std::span<std::uint8_t> bytes(copy.data() + layout.samples[j],
                                         load16(record + image::kSampleLength));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "objects3d/object_reading.h"
 #include "objects3d/objects3d.h"
 
 namespace glimbor {
@@ -28,24 +29,85 @@ bool corner_in_range(std::int16_t corner, std::uint16_t vertex_count) {
   return corner >= 0 && corner < vertex_count;
 }
 
-// Header lines up to the one holding "Vertex". Counts it does not give keep the object's.
-void read_header(ModelReader* reader, Object3D* obj, std::int32_t& vertices, std::int32_t& faces) {
-  while (read_line_tokens(reader) != 0) {
-    if (strcasecmp(token_text(reader, 0), "Named") == 0) {
-      set_object_name(obj, token_text(reader, kSlotName));
+// The shortest lines a list entry can take: "Vertex 0" and "Face 0", each with the two characters
+// the reader drops from every line.
+constexpr std::uint64_t kShortestVertexLine = 10;
+constexpr std::uint64_t kShortestFaceLine = 8;
+
+// The lines of one object. A name line ends them once the header has given its counts: a list
+// shorter than its count then stops at the next object instead of running through the rest of
+// the file (and taking the next object's entries).
+class ObjectLines {
+ public:
+  explicit ObjectLines(ModelReader* reader) : reader_(reader) {}
+  ModelReader* reader() const { return reader_; }
+  void end_at_next_name() { end_at_name_ = true; }
+
+  // As read_line_tokens; 0 from the next object's name line on.
+  std::int16_t next() {
+    if (at_next_object_) return 0;
+    const std::int16_t last = read_line_tokens(reader_);
+    if (last != 0 && end_at_name_ && is_name_line(reader_)) {
+      at_next_object_ = true;
+      return 0;
     }
-    if (find_keyword(reader, "Vertices")) vertices = keyword_value(reader);
+    return last;
+  }
+
+  // The bytes from the current position to the next object's name line or the end of the file.
+  // The reader is left as it was: its current line is read again by the lists.
+  std::uint64_t bytes_left() {
+    if (at_next_object_) return 0;
+    const ModelReader saved = *reader_;
+    std::uint32_t end = saved.position;
+    for (;;) {
+      const std::uint32_t before = reader_->position;
+      const std::int16_t last = next();
+      if (at_next_object_) {
+        end = before;
+        break;
+      }
+      if (last == 0 && reader_->position == before) break;  // nothing more was read
+      end = reader_->position;
+    }
+    *reader_ = saved;
+    seek_reader(reader_, static_cast<std::int32_t>(saved.position));
+    at_next_object_ = false;
+    return end > saved.position ? end - saved.position : 0;
+  }
+
+  static bool is_name_line(const ModelReader* reader) {
+    return strcasecmp(token_text(reader, 0), "Named") == 0;
+  }
+
+ private:
+  ModelReader* reader_;
+  bool end_at_name_ = false;
+  bool at_next_object_ = false;
+};
+
+// Header lines up to the one holding "Vertex". Counts it does not give keep the object's.
+void read_header(ObjectLines& lines, Object3D* obj, std::int32_t& vertices, std::int32_t& faces) {
+  ModelReader* reader = lines.reader();
+  while (lines.next() != 0) {
+    if (ObjectLines::is_name_line(reader)) set_object_name(obj, token_text(reader, kSlotName));
+    if (find_keyword(reader, "Vertices")) {
+      vertices = keyword_value(reader);
+      lines.end_at_next_name();
+    }
     if (find_keyword(reader, "Faces")) faces = keyword_value(reader);
     if (find_keyword(reader, "Vertex")) break;
   }
+  lines.end_at_next_name();
 }
 
-void read_vertices(ModelReader* reader, Object3D* obj) {
+void read_vertices(ObjectLines& lines, Object3D* obj) {
+  ModelReader* reader = lines.reader();
   while (!find_keyword(reader, "Vertex") && !find_keyword(reader, "list")) {
-    if (read_line_tokens(reader) == 0) break;
+    if (lines.next() == 0) break;
   }
   obj->load_counter = 0;
-  while (read_line_tokens(reader) != 0) {
+  while (lines.next() != 0) {
     if (find_keyword(reader, "Vertex")) {
       if (obj->load_counter >= obj->vertex_count) return;
       const std::int16_t first = token_value(reader, kSlotFirst);
@@ -60,9 +122,10 @@ void read_vertices(ModelReader* reader, Object3D* obj) {
   }
 }
 
-void read_faces(ModelReader* reader, Object3D* obj) {
+void read_faces(ObjectLines& lines, Object3D* obj) {
+  ModelReader* reader = lines.reader();
   obj->load_counter = 0;
-  while (read_line_tokens(reader) != 0) {
+  while (lines.next() != 0) {
     if (!find_keyword(reader, "Face")) continue;
     if (obj->load_counter >= obj->face_count) return;
     obj->faces[obj->load_counter++] =
@@ -88,10 +151,16 @@ bool check_faces(const Object3D* obj, const char* name) {
 
 bool read_object_from(ModelReader* reader, Object3D* obj, const char* name, std::int32_t position) {
   seek_reader(reader, position);
+  ObjectLines lines(reader);
   std::int32_t vertices = obj->vertex_count;
   std::int32_t faces = obj->face_count;
-  read_header(reader, obj, vertices, faces);
-  if (vertices < 0 || faces < 0) {
+  read_header(lines, obj, vertices, faces);
+  // Every listed vertex and face takes a line of its own: counts that the rest of the object
+  // cannot hold come from a damaged header, and would only claim storage.
+  if (vertices < 0 || faces < 0 ||
+      static_cast<std::uint64_t>(vertices) * kShortestVertexLine +
+              static_cast<std::uint64_t>(faces) * kShortestFaceLine >
+          lines.bytes_left()) {
     std::printf("Cabecera no valida en %s (Vertices %d, Faces %d)\n", name, vertices, faces);
     return false;
   }
@@ -105,8 +174,8 @@ bool read_object_from(ModelReader* reader, Object3D* obj, const char* name, std:
     std::printf("No hay memoria para cargar %s\n", name);
     return false;
   }
-  read_vertices(reader, obj);
-  read_faces(reader, obj);
+  read_vertices(lines, obj);
+  read_faces(lines, obj);
   if (!check_faces(obj, name)) {
     drop_geometry(obj);
     return false;
@@ -117,16 +186,24 @@ bool read_object_from(ModelReader* reader, Object3D* obj, const char* name, std:
 
 }  // namespace
 
-bool read_object(Object3D* obj, const char* name, std::int32_t position) {
+bool read_object_with(ModelReader* reader, Object3D* obj, const char* name, std::int32_t position) {
   obj->load_counter = 0;
+  if (reader_status(reader) != 1) {
+    std::printf("Error al abrir %s\n", name);
+    return false;
+  }
+  // Slot 9 of a vertex line may read a slot that an earlier line filled: an earlier object's
+  // lines must not decide this object's axis order.
+  reader->slots = {};
+  reader->last_token = 0;
+  reader->token_count = 0;
+  return read_object_from(reader, obj, name, position);
+}
+
+bool read_object(Object3D* obj, const char* name, std::int32_t position) {
   ModelReader reader;
   open_model_reader(&reader, name);
-  bool read = false;
-  if (reader_status(&reader) != 1) {
-    std::printf("Error al abrir %s\n", name);
-  } else {
-    read = read_object_from(&reader, obj, name, position);
-  }
+  const bool read = read_object_with(&reader, obj, name, position);
   close_model_reader(&reader, 2);
   return read;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "objects3d/object_reading.h"
 #include "objects3d/objects3d.h"
 
 namespace glimbor {
@@ -43,19 +44,24 @@ bool load_world(World* world, const char* name) {
   for (std::size_t i = 0; i <= count; ++i) construct_object3d(&objects[i]);
   world->objects = objects;
 
-  // A name line followed by a header with "Vertices" starts an object; read_object begins at
-  // the header, so every object keeps the name "Anonymous". Its result is not examined: an
-  // object it could not read stays without geometry.
+  // A name line followed by a header with "Vertices" starts an object; reading begins at the
+  // header, so every object keeps the name "Anonymous". The result is not examined: an object
+  // that could not be read stays without geometry. All objects are read through one second
+  // reader, each from its header to the next object, so a load reads the file a fixed number of
+  // times however many objects it holds.
+  ModelReader objects_reader;
+  open_model_reader(&objects_reader, name);
   std::int16_t i = 0;
   while (read_line_tokens(&reader) != 0 && i < world->object_count) {
     if (!find_keyword(&reader, "Named")) continue;
     const auto header = static_cast<std::int32_t>(reader_position(&reader));
     read_line_tokens(&reader);
     if (find_keyword(&reader, "Vertices")) {
-      read_object(&world->objects[i], name, header);
+      read_object_with(&objects_reader, &world->objects[i], name, header);
       ++i;
     }
   }
+  close_model_reader(&objects_reader, 2);
   close_model_reader(&reader, 2);
   return true;
 }

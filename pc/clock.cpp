@@ -74,7 +74,8 @@ void scan_out(Machine::State& s, bool show) {
   --s.handler_depth;
 }
 
-// Virtual time: the clock steps from one due thing to the next, landing on each exactly.
+// Virtual time: the clock steps from one due thing to the next, landing on each exactly. A
+// handler may switch the clock to real time; the rest of the way is then real.
 void advance_virtual(Machine::State& s, Nanos t) {
   for (Due d = next_due(s, t); d != Due::none; d = next_due(s, t)) {
     s.virtual_now = std::max(s.virtual_now, due_time(s, d));
@@ -83,6 +84,7 @@ void advance_virtual(Machine::State& s, Nanos t) {
     } else {
       run_event(s);
     }
+    if (s.kind != TimeKind::virtual_) return;
   }
   s.virtual_now = std::max(s.virtual_now, t);
 }
@@ -104,6 +106,7 @@ void run_due_real(Machine::State& s) {
 
 Nanos clock_now(const Machine::State& s) {
   if (s.kind == TimeKind::virtual_) return s.virtual_now;
+  if (s.paused) return s.paused_now;
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                               s.power_on)
       .count();
@@ -113,7 +116,7 @@ void clock_wait_until(Machine::State& s, Nanos t) {
   if (s.handler_depth > 0) return;
   if (s.kind == TimeKind::virtual_) {
     advance_virtual(s, t);
-    return;
+    if (s.kind == TimeKind::virtual_) return;
   }
   for (;;) {
     run_due_real(s);
@@ -122,6 +125,28 @@ void clock_wait_until(Machine::State& s, Nanos t) {
     if (s.interrupts && !s.events.empty()) wake = std::min(wake, first_event_time(s));
     std::this_thread::sleep_until(s.power_on + std::chrono::nanoseconds(wake));
   }
+}
+
+void clock_switch_to_real(Machine::State& s) {
+  if (s.kind == TimeKind::real) return;
+  s.power_on = std::chrono::steady_clock::now() -
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::nanoseconds(s.virtual_now));
+  s.kind = TimeKind::real;
+}
+
+void clock_pause(Machine::State& s) {
+  if (s.kind != TimeKind::real || s.paused) return;
+  s.paused_now = clock_now(s);
+  s.paused = true;
+}
+
+void clock_resume(Machine::State& s) {
+  if (!s.paused) return;
+  s.paused = false;
+  s.power_on = std::chrono::steady_clock::now() -
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::nanoseconds(s.paused_now));
 }
 
 void clock_port_access(Machine::State& s) {

@@ -55,6 +55,19 @@ void Machine::wait_until(Nanos t) {
   clock_wait_until(*s_, t);
 }
 
+void Machine::switch_to_real_time() {
+  clock_switch_to_real(*s_);
+}
+void Machine::pause() {
+  clock_pause(*s_);
+}
+void Machine::resume() {
+  clock_resume(*s_);
+}
+bool Machine::paused() const {
+  return s_->paused;
+}
+
 void Machine::delay_ms(std::uint32_t ms) {
   clock_wait_until(*s_, clock_now(*s_) + static_cast<Nanos>(ms) * 1'000'000);
 }

@@ -30,6 +30,8 @@ struct Machine::State {
   TimeKind kind;
   std::chrono::steady_clock::time_point power_on;
   Nanos virtual_now = 0;
+  bool paused = false;  // real time: the clock stands at paused_now
+  Nanos paused_now = 0;
 
   // Timer interrupts due, in the order they run: by time, then by registration.
   std::map<std::pair<Nanos, int>, std::function<void()>> events;
@@ -71,6 +73,11 @@ void clock_wait_until(Machine::State& s, Nanos t);
 void clock_port_access(Machine::State& s);
 // Runs what has fallen due without moving virtual time (after interrupts are enabled again).
 void clock_run_due(Machine::State& s);
+// Virtual to real time, continuing from the time reached (no effect in real time).
+void clock_switch_to_real(Machine::State& s);
+// Real time only: the clock stands still from clock_pause to clock_resume.
+void clock_pause(Machine::State& s);
+void clock_resume(Machine::State& s);
 
 // BIOS video (bios_video.cpp).
 void bios_clear_for_mode(Machine::State& s);

@@ -131,6 +131,15 @@ class Machine final : public kit::Scheduler {
   Nanos now() const override;  // in real time safe from any thread: it reads the steady clock
   void wait_until(Nanos t);    // runs every event due up to t (retraces, timer interrupts)
   void delay_ms(std::uint32_t ms);
+  // A seek: the clock changes from virtual to real time, once, going on from the time reached
+  // (a wait under way when a handler calls this ends in real time). No effect in real time.
+  void switch_to_real_time();
+  // Real time: the clock stands still from pause to resume, and nothing falls due. The host
+  // calls both from the display callback (or between waits): while paused the main flow does
+  // not wait, since nothing would move the clock. No effect in virtual time.
+  void pause();
+  void resume();
+  bool paused() const;
 
   // kit::Scheduler: the interval timer's interrupt, as the music kit programs it.
   int at(Nanos t, std::function<void()> handler) override;

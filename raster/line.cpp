@@ -15,8 +15,10 @@ std::int16_t minor_at(std::int16_t start, int distance, float slope) {
   return static_cast<std::int16_t>(static_cast<std::int64_t>(std::trunc(position)));
 }
 
+// A major difference of 0 only occurs when the other difference is -32768 (whose absolute
+// value stays negative): the degenerate slope is 0, as for a line with no minor difference.
 float slope_of(std::int16_t minor_delta, std::int16_t major_delta) {
-  if (minor_delta == 0) return 0.0f;
+  if (minor_delta == 0 || major_delta == 0) return 0.0f;
   return static_cast<float>(static_cast<double>(minor_delta) / major_delta);
 }
 

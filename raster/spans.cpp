@@ -77,14 +77,18 @@ void draw_ramp_span(std::int16_t x, std::int16_t y, std::int16_t length, std::in
   for (int i = 0; i < e.count; ++i) buf[at++] = value--;
 }
 
+// A size of 0 or less draws nothing: the end row y + size could wrap past 32767 and run the loop
+// over the whole segment.
 void fill_square(std::int16_t x, std::int16_t y, std::int16_t size, std::int16_t colour,
                  FrameBuffer& buf) {
+  if (size <= 0) return;
   const auto end = static_cast<std::int16_t>(y + size);
   for (std::int16_t row = y; row < end; ++row) draw_span(x, row, size, colour, buf);
 }
 
 void fill_square_clipped(std::int16_t x, std::int16_t y, std::int16_t size, std::int16_t colour,
                          FrameBuffer& buf) {
+  if (size <= 0) return;
   const auto end = static_cast<std::int16_t>(y + size);
   for (std::int16_t row = y; row < end; ++row) draw_span_clipped(x, row, size, colour, buf);
 }

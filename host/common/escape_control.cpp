@@ -13,7 +13,6 @@ extern "C" void on_stop_signal(int) {
   stop_signal = 1;
 }
 
-constexpr double kNanosPerSecond = 1e9;
 }  // namespace
 
 void install_stop_signals() {
@@ -29,46 +28,60 @@ bool stop_requested() {
   return stop_signal != 0;
 }
 
+std::optional<pc::Nanos> hold_time(std::optional<double> max_seconds,
+                                   const std::optional<ShowPoint>& until) {
+  std::optional<pc::Nanos> t;
+  if (max_seconds) t = static_cast<pc::Nanos>(*max_seconds * 1e9);
+  if (until && !until->step && (!t || until->time < *t)) t = until->time;
+  return t;
+}
+
 EscapeControl::EscapeControl(std::function<void(std::uint8_t)> key_event,
                              std::optional<std::uint64_t> escape_at,
-                             std::optional<double> max_seconds)
-    : key_event_(std::move(key_event)), escape_at_(escape_at) {
-  if (max_seconds) max_time_ = static_cast<pc::Nanos>(*max_seconds * kNanosPerSecond);
+                             std::optional<pc::Nanos> max_time)
+    : key_event_(std::move(key_event)), escape_at_(escape_at), max_time_(max_time) {}
+
+void EscapeControl::escape_pressed(pc::Nanos wall) {
+  if (!down_since_) down_since_ = wall;
 }
 
-void EscapeControl::key(std::uint8_t scancode) {
-  if (held_) return;
-  if (waiting_release_ != 0 && (scancode | pc::kScanRelease) != waiting_release_) {
-    key_event_(waiting_release_);  // another key comes after it
-    waiting_release_ = 0;
+void EscapeControl::escape_released(pc::Nanos wall) {
+  if (!down_since_) return;
+  const bool short_press = wall - *down_since_ < kTapLimit;
+  down_since_.reset();
+  if (short_press) {
+    tap();
+  } else if (!held_) {
+    hold();  // no frame came to see it go past the limit
+    held_by_key_ = true;
   }
-  if ((scancode & pc::kScanRelease) == 0) {
-    pressed_ = scancode;
-    if (waiting_release_ == (scancode | pc::kScanRelease)) waiting_release_ = 0;
-  } else if (pressed_ != 0 && scancode == (pressed_ | pc::kScanRelease)) {
-    waiting_release_ = scancode;
-    return;
-  }
-  key_event_(scancode);
 }
 
-void EscapeControl::new_frame() {
-  pressed_ = 0;
-  const std::uint8_t release = waiting_release_;
-  waiting_release_ = 0;
-  if (release != 0 && !held_) key_event_(release);
+void EscapeControl::tap() {
+  if (held_ || tapped_) return;
+  key_event_(pc::kScanEscape);
+  tapped_ = true;
+}
+
+void EscapeControl::scene_ended() {
+  if (!tapped_ || held_) return;
+  key_event_(pc::kScanEscape | pc::kScanRelease);
+  tapped_ = false;
 }
 
 void EscapeControl::hold() {
   if (held_) return;
-  key_event_(pc::kScanEscape);
+  if (!tapped_) key_event_(pc::kScanEscape);
   held_ = true;
 }
 
-void EscapeControl::at_frame(const pc::Frame& frame) {
+void EscapeControl::at_frame(const pc::Frame& frame, pc::Nanos wall) {
   if (held_) return;
-  if (stop_requested() || (escape_at_ && frame.number >= *escape_at_) ||
-      (max_time_ && frame.time >= *max_time_)) {
+  if (down_since_ && wall - *down_since_ >= kTapLimit) {
+    hold();
+    held_by_key_ = true;
+  } else if (stop_requested() || (escape_at_ && frame.number >= *escape_at_) ||
+             (max_time_ && frame.time >= *max_time_)) {
     hold();
   }
 }

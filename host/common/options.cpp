@@ -47,8 +47,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                                  std::ostream& out, std::ostream& err) {
   CLI::App app{
       "glimbor: a 1990s PC demo, six music-driven scenes in 320x200x256 with a four-channel "
-      "tracker module.\nWithout options it plays in a window with sound (Escape ends a scene and, "
-      "held, the show; F11 or Alt+Enter: fullscreen; F12: screenshot).",
+      "tracker module.\nWithout options it plays in a window with sound.\n"
+      "Keys in the window: Escape (a tap) ends the current scene, held it ends the show; Space "
+      "pauses and resumes; Page Down or N: next scene; Page Up or B: the start of this scene (of "
+      "the one before within its first second); Home: the show from the start; + and -: volume; "
+      "F11 or Alt+Enter: fullscreen; F12: screenshot.",
       "glimbor"};
   app.set_version_flag("--version", std::string("glimbor ") + GLIMBOR_VERSION);
 
@@ -98,9 +101,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
       ->excludes(no_sound);
   app.add_option("--json", options.json_file,
                  "Write the summary as JSON (- for standard output; the table then goes to "
-                 "standard error)")
-      ->type_name("FILE")
-      ->needs(headless);
+                 "standard error). In the window: the scenes as they were played")
+      ->type_name("FILE");
   app.add_option("--escape-at", options.escape_at, "Hold Escape from this presented frame on")
       ->type_name("FRAME")
       ->check(frame_number());
@@ -108,6 +110,42 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "Hold Escape once the show has run this many seconds")
       ->type_name("S")
       ->check(show_seconds());
+  std::string start_text;
+  std::string until_text;
+  const auto show_point = CLI::Validator(
+      [](const std::string& text) {
+        std::string error;
+        return parse_show_point(text, error) ? std::string() : error;
+      },
+      "", "show point");
+  app.add_option("--start", start_text,
+                 "Start at WHERE: a scene (" + scene_names() +
+                     "; circle_transition:2 is its second call) or a show time in seconds. "
+                     "The show runs there unseen and silent first; frame numbers and times "
+                     "count from the show's beginning")
+      ->type_name("WHERE")
+      ->check(show_point);
+  app.add_option("--until", until_text,
+                 "End the show at WHERE (the same forms), holding Escape as --max-seconds does; "
+                 "captures end there")
+      ->type_name("WHERE")
+      ->check(show_point);
+  app.add_flag("--loop", options.loop, "Play the show again and again until the window closes")
+      ->excludes(headless);
+  app.add_flag("--no-prompt", options.no_prompt,
+               "Leave out the DOS prompt the window shows before and after the show")
+      ->excludes(headless);
+  app.add_option("--volume", options.volume,
+                 "Loudness in percent; the show's own fades act under it (default 100)")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0, 100));
+  app.add_option("--separation", options.separation,
+                 "Stereo separation in percent: 100 pans the channels hard left and right as "
+                 "the module stores them, 0 is mono (default " +
+                     std::to_string(kWindowSeparation) +
+                     " in the window, easy on headphones; 100 headless)")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0, 100));
   app.add_option("--export-module", options.export_module,
                  "Write the music as a standard four-channel module file and exit")
       ->type_name("FILE");
@@ -137,6 +175,16 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                                  (options.json_file == kStandardOutput);
   if (to_standard_output > 1) {
     err << "only one of --hashes, --wav and --json can write to standard output (-)\n";
+    return kExitUsage;
+  }
+  std::string error;
+  if (!start_text.empty()) options.start = parse_show_point(start_text, error);
+  if (!until_text.empty()) options.until = parse_show_point(until_text, error);
+  if (options.start && options.until &&
+      options.start->step.has_value() == options.until->step.has_value() &&
+      (options.start->step ? *options.until->step <= *options.start->step
+                           : options.until->time <= options.start->time)) {
+    err << "--until " << until_text << " does not come after --start " << start_text << "\n";
     return kExitUsage;
   }
   return std::nullopt;

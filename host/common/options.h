@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/common/atomic_output.h"
+#include "host/common/show_point.h"
 
 namespace glimbor::host {
 
@@ -36,9 +37,22 @@ struct Options {
   std::string json_file;
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
   std::optional<double> max_seconds;       // hold Escape from this show time on
+  std::optional<ShowPoint> start;          // seek: the show runs unseen up to here
+  std::optional<ShowPoint> until;          // hold Escape here; captures end here
+  bool loop = false;                       // window: play the show again and again
+  bool no_prompt = false;                  // window: no DOS prompt before and after
+  int volume = 100;                        // percent
+  std::optional<int> separation;           // percent; by default kWindowSeparation or 100
   std::string export_module;
   std::string export_module_image;
 };
+
+// The window's stereo separation unless --separation is given: the module pans its channels
+// hard left and right, which on headphones leaves each ear alone with half the band; at 60 %
+// every channel reaches the far ear a quarter as loud (12 dB down), and the sides stay clear.
+// Headless captures keep the stored panning (100) unless asked.
+inline constexpr int kWindowSeparation = 60;
+inline constexpr int kStoredSeparation = 100;
 
 // Whether --hashes, --wav or --json is kStandardOutput; the summary table then goes to
 // standard error.

@@ -8,6 +8,8 @@
 
 #include "host/common/png_writer.h"
 
+#include "host/common/atomic_output.h"
+
 namespace glimbor::host {
 
 namespace {
@@ -47,11 +49,9 @@ bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int w
     error = "picture size does not match its pixels";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  // Written beside the target and renamed into place: a failure leaves the target as it was.
+  AtomicOutput out;
+  if (!out.open(path, error)) return false;
   PngFailure failure;
   errno = 0;
   png_structp png =
@@ -59,24 +59,19 @@ bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int w
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     error = "out of memory";
     return false;
   }
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * width * 3u;
-  bool ok = encode(png, info, file, rows.data(), width, height);
+  const bool encoded = encode(png, info, out.file(), rows.data(), width, height);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0 && ok) {
-    failure.error_number = errno;
-    ok = false;
-  }
-  if (!ok) {
+  if (!encoded) {
     error = "cannot write " + path + ": " +
             (failure.error_number != 0 ? std::strerror(failure.error_number) : failure.message);
-    std::remove(path.c_str());
+    return false;
   }
-  return ok;
+  return out.commit(error);
 }
 
 }  // namespace glimbor::host

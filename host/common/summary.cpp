@@ -4,6 +4,8 @@
 
 #include "host/common/summary.h"
 
+#include "kit/kit.h"
+
 namespace glimbor::host {
 
 namespace {
@@ -65,6 +67,26 @@ std::string summary_table(const Summary& summary) {
   out += format("frames %" PRIu64 ", show %.3f s, wall %.3f s, speed %.1fx real time\n",
                 summary.frames, summary.show_seconds, summary.wall_seconds, summary.speed);
   return out;
+}
+
+MusicPoint music_point_now() {
+  MusicInfo* info = nullptr;
+  music_get_information(&info);
+  return info != nullptr ? MusicPoint{info->position, info->row} : MusicPoint{};
+}
+
+SceneRow begin_scene_row(const char* name, std::uint64_t presented, MusicPoint music) {
+  SceneRow row;
+  row.name = name;
+  row.first_frame = presented;
+  row.start = music;
+  return row;
+}
+
+void end_scene_row(SceneRow& row, std::uint64_t presented, MusicPoint music, double seconds) {
+  row.last_frame = presented > row.first_frame ? presented - 1 : row.first_frame;
+  row.end = music;
+  row.seconds = seconds;
 }
 
 }  // namespace glimbor::host

@@ -32,4 +32,11 @@ struct Summary {
 std::string summary_json(const Summary& summary);
 std::string summary_table(const Summary& summary);
 
+// The music position and row heard now. It refreshes the kit's information record, which a
+// scene may hold across its frame: call it between scenes (the scene observer) or in the window.
+MusicPoint music_point_now();
+// A scene's row from its start (presented: the frames presented so far) to its end.
+SceneRow begin_scene_row(const char* name, std::uint64_t presented, MusicPoint music);
+void end_scene_row(SceneRow& row, std::uint64_t presented, MusicPoint music, double seconds);
+
 }  // namespace glimbor::host

@@ -2,9 +2,11 @@
 // of the scenes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +26,6 @@ namespace {
 constexpr double kNanosPerSecond = 1e9;
 constexpr std::uint64_t kProgressEveryFrames = 64;
 
-MusicPoint music_now() {
-  MusicInfo* info = nullptr;
-  music_get_information(&info);
-  return info != nullptr ? MusicPoint{info->position, info->row} : MusicPoint{};
-}
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -43,11 +39,17 @@ struct Run {
   std::FILE* table = stdout;  // where the summary table goes
   bool progress = false;      // a progress line is on standard error
   bool in_scene = false;      // the last summary row has no end yet
+  // With --start: the row of the scene under way at the start point, once it is reached. The
+  // summary starts there.
+  std::optional<std::size_t> first_row;
   std::chrono::steady_clock::time_point wall_start;
 };
 Run* active_run = nullptr;
 
 void fill_totals(Run& run) {
+  auto& scenes = run.summary.scenes;
+  scenes.erase(scenes.begin(),
+               scenes.begin() + static_cast<std::ptrdiff_t>(run.first_row.value_or(scenes.size())));
   run.summary.frames = run.machine->frames_presented();
   run.summary.show_seconds = static_cast<double>(run.machine->now()) / kNanosPerSecond;
   run.summary.wall_seconds = seconds_since(run.wall_start);
@@ -105,46 +107,84 @@ int run_headless(const Options& options) {
   pc::Machine machine(pc::TimeKind::virtual_);
   run.machine = &machine;
   install_machine(&machine);
+
+  // The captures run from --start to --until; the audio is cut at the same moments, counted in
+  // frames since the kit started.
+  bool capturing = !options.start;
+  bool captures_ended = false;
+  if (capturing) run.first_row = 0;
+  std::uint64_t audio_delivered = 0;
+  std::optional<std::uint64_t> audio_first;
+  if (capturing) audio_first = 0;
+  std::uint64_t audio_end = UINT64_MAX;
+
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = options.no_sound ? kit::DeviceKind::silent : kit::DeviceKind::capture;
   if (run.outputs.captures_audio()) {
-    setup.capture = [&run](std::span<const std::int16_t> stereo) { run.outputs.audio(stereo); };
+    setup.capture = [&](std::span<const std::int16_t> stereo) {
+      const std::uint64_t first = audio_delivered;
+      audio_delivered += stereo.size() / 2;
+      if (!audio_first) return;
+      const std::uint64_t from = std::max(first, *audio_first);
+      const std::uint64_t to = std::min(audio_delivered, audio_end);
+      if (from < to) run.outputs.audio(stereo.subspan(2 * (from - first), 2 * (to - from)));
+    };
   }
   setup.seen_at = pc::field_seen_from;  // the emulated monitor is the display
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
+  setup.volume = options.volume;
+  setup.separation = options.separation.value_or(kStoredSeparation);
   kit::configure(setup);
+  auto start_captures = [&] {
+    capturing = true;
+    audio_first = kit::capture_frames_at(machine.now());
+    run.first_row = run.summary.scenes.empty() ? 0 : run.summary.scenes.size() - 1;
+  };
+  auto end_captures = [&] {
+    captures_ended = true;
+    audio_end = kit::capture_frames_at(machine.now());
+  };
 
   run.progress = isatty(STDERR_FILENO) != 0;
   const double expected_seconds = expected_show_seconds(options);
   run.wall_start = std::chrono::steady_clock::now();
+  EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
+                       options.escape_at, hold_time(options.max_seconds, options.until));
+  if (options.until && options.until->step == 0) {
+    escape.hold();
+    captures_ended = true;
+  }
   pc::Nanos scene_start = 0;
+  std::optional<std::size_t> step;
   set_scene_observer([&](const char* name, bool started) {
     if (started) {
-      SceneRow row;
-      row.name = name;
-      row.first_frame = machine.frames_presented();
-      row.start = music_now();
-      run.summary.scenes.push_back(row);
+      run.summary.scenes.push_back(
+          begin_scene_row(name, machine.frames_presented(), music_point_now()));
       run.in_scene = true;
       scene_start = machine.now();
+      step = step_started(name, step);
+      if (!capturing && step && starts_step(*options.start, *step)) start_captures();
       return;
     }
     if (run.summary.scenes.empty()) return;
     run.in_scene = false;
-    SceneRow& row = run.summary.scenes.back();
-    const std::uint64_t presented = machine.frames_presented();
-    row.last_frame = presented > row.first_frame ? presented - 1 : row.first_frame;
-    row.end = music_now();
-    row.seconds = static_cast<double>(machine.now() - scene_start) / kNanosPerSecond;
+    end_scene_row(run.summary.scenes.back(), machine.frames_presented(), music_point_now(),
+                  static_cast<double>(machine.now() - scene_start) / kNanosPerSecond);
+    if (options.until && step && follows_step(*options.until, *step)) {
+      end_captures();
+      escape.hold();
+    }
   });
 
-  EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
-                       options.escape_at, options.max_seconds);
   machine.set_display([&](const pc::Frame& frame) {
     escape.at_frame(frame);
-    run.outputs.frame(frame);
+    if (!capturing && reached_at_frame(*options.start, frame)) start_captures();
+    if (capturing && !captures_ended && options.until && reached_at_frame(*options.until, frame)) {
+      end_captures();
+    }
+    if (capturing && !captures_ended) run.outputs.frame(frame);
     if (run.progress && frame.number % kProgressEveryFrames == 0) {
       std::fputs(progress_line(static_cast<double>(frame.time) / kNanosPerSecond, expected_seconds,
                                seconds_since(run.wall_start))
@@ -163,6 +203,7 @@ int run_headless(const Options& options) {
   machine.set_display(nullptr);
   set_scene_observer(nullptr);
   if (run.progress) std::fputs("\r\033[K", stderr);
+  if (!capturing) std::fprintf(stderr, "glimbor: the show ended before it reached --start\n");
   install_machine(nullptr);
   run.machine = nullptr;
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "host/common/options.h"
+#include "host/viewer/view_input.h"
 #include "host/viewer/viewer.h"
 
 namespace glimbor::host {
@@ -13,11 +14,17 @@ std::optional<int> parse_view_options(int argc, const char* const* argv, ViewOpt
       "glimbor-view: shows a 3D Studio ASC text model (every object, turning) or an Autodesk "
       "Animator image (.cel/.pic) with its palette.\nKeys: 0-4 render mode (0 wireframe, 1 flat "
       "by area, 2 Gouraud by depth, 3 textured, 4 one colour), arrows and A/Z steer the turn, "
-      "space pauses, Escape or Q quits; F11 or Alt+Enter: fullscreen; F12: screenshot.",
+      "W reverses the faces' winding, space pauses, Escape or Q quits; F11 or Alt+Enter: "
+      "fullscreen; F12: screenshot.",
       "glimbor-view"};
   app.add_option("file", options.file, "Model (.asc) or image (.cel, .pic) file")
       ->required()
-      ->check(CLI::ExistingFile);
+      ->check(CLI::Validator(
+          [](const std::string& path) {
+            std::string why;
+            return is_regular_file(path, why) ? std::string() : path + ": " + why;
+          },
+          "FILE", "regular file"));
   auto* png = app.add_option("--png", options.png,
                              "Write one frame as PNG without opening a window, and exit")
                   ->type_name("OUT");
@@ -30,6 +37,9 @@ std::optional<int> parse_view_options(int argc, const char* const* argv, ViewOpt
       ->needs(png)
       ->capture_default_str();
   app.add_flag("--fullscreen", options.fullscreen, "Start the window in fullscreen")->excludes(png);
+  app.add_flag("--file-winding", options.file_winding,
+               "Keep each face's winding as the reader gives it (exported models then show their "
+               "far side); by default it is reversed");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -66,8 +66,11 @@ int run_view_png(const ViewOptions& options) {
   int status = 0;
   {
     ViewScene scene;
+    scene.set_winding_reversed(!options.file_winding);
+    ViewInput input;
     std::string error;
-    if (!scene.load(options.file, static_cast<std::uint8_t>(options.mode), error)) {
+    if (!read_view_input(options.file, input, error) ||
+        !scene.load(input, static_cast<std::uint8_t>(options.mode), error)) {
       std::fprintf(stderr, "glimbor-view: %s\n", error.c_str());
       status = 1;
     } else {

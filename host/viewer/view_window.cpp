@@ -27,18 +27,25 @@ bool handle_key(const SDL_KeyboardEvent& key, ViewScene& scene) {
   if (k == SDLK_a) scene.nudge_spin(kSpinStep, 0, 0);
   if (k == SDLK_z) scene.nudge_spin(-kSpinStep, 0, 0);
   if (k == SDLK_SPACE) scene.toggle_pause();
+  if (k == SDLK_w) scene.set_winding_reversed(!scene.winding_reversed());
   return true;
 }
 
 }  // namespace
 
 int run_view_window(const ViewOptions& options) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  std::string error;
+  if (!init_visible_video(error)) {
     std::fprintf(stderr, "glimbor-view: no display (%s); use --png OUT to write a frame instead\n",
-                 SDL_GetError());
+                 error.c_str());
     return kExitUsage;
   }
-  std::string error;
+  ViewInput input;
+  if (!read_view_input(options.file, input, error)) {
+    std::fprintf(stderr, "glimbor-view: %s\n", error.c_str());
+    SDL_Quit();
+    return 1;
+  }
   const std::string title = "glimbor-view - " + options.file;
   std::unique_ptr<Window> window = Window::create(title.c_str(), options.fullscreen, error);
   if (window == nullptr) {
@@ -52,7 +59,8 @@ int run_view_window(const ViewOptions& options) {
   int status = 0;
   {
     ViewScene scene;
-    if (!scene.load(options.file, static_cast<std::uint8_t>(options.mode), error)) {
+    scene.set_winding_reversed(!options.file_winding);
+    if (!scene.load(input, static_cast<std::uint8_t>(options.mode), error)) {
       std::fprintf(stderr, "glimbor-view: %s\n", error.c_str());
       status = 1;
     } else {

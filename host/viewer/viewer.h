@@ -19,6 +19,7 @@ struct ViewOptions {
   int mode = 2;               // render mode of the model's objects
   std::uint32_t frames = 24;  // headless: frames turned before the picture
   bool fullscreen = false;
+  bool file_winding = false;  // draw the faces as the reader gives them (not reversed)
 };
 
 // Parses the command line. Returns the exit status when the program ends here (help: 0,
@@ -26,10 +27,12 @@ struct ViewOptions {
 std::optional<int> parse_view_options(int argc, const char* const* argv, ViewOptions& options,
                                       std::ostream& out, std::ostream& err);
 
-// The window: keys 0-4 render mode, arrows and A/Z steer the turn, space pauses, Escape or Q
-// quits. Returns the exit status.
+// The window: keys 0-4 render mode, arrows and A/Z steer the turn, W reverses the faces'
+// winding, space pauses, Escape or Q quits. Returns the exit status: 1 when the file cannot be
+// shown, kExitUsage without a display.
 int run_view_window(const ViewOptions& options);
-// Headless: one frame after options.frames steps, written as PNG. Returns the exit status.
+// Headless: one frame after options.frames steps, written as PNG. Returns the exit status: 1
+// when the file cannot be shown or the picture not written.
 int run_view_png(const ViewOptions& options);
 
 // A 320 x 200 frame as a 4:3 picture of width x (width * 3 / 4): rows and columns copied

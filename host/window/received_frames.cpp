@@ -4,7 +4,21 @@
 
 namespace glimbor::host {
 
+namespace {
+// A machine time that falls this far behind the steady clock starts a new reckoning.
+constexpr pc::Nanos kResync = 2 * kContentPeriod;
+}  // namespace
+
+pc::Nanos steady_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void ReceivedFrames::receive(const pc::Frame& f) {
+  // The field began a refresh before its frame arrives, and a little more when the show's
+  // thread woke late.
+  const pc::Nanos offset = steady_now() - kContentPeriod - f.time;
   std::shared_ptr<ReceivedFrame> r;
   {
     std::lock_guard lock(mutex_);
@@ -18,7 +32,8 @@ void ReceivedFrames::receive(const pc::Frame& f) {
     }
   }
   if (r == nullptr) r = std::make_shared<ReceivedFrame>();
-  r->stamp = {f.number, f.time};
+  if (!offset_ || offset < *offset_ || offset > *offset_ + kResync) offset_ = offset;
+  r->stamp = {received_++, f.time + *offset_};
   r->graphics = f.video_mode == pc::kModeGraphics320x200 && f.pixels != nullptr &&
                 f.palette != nullptr && f.display_enabled;
   if (r->graphics) {

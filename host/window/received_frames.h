@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "host/common/frame_rgb.h"
@@ -17,7 +18,11 @@
 
 namespace glimbor::host {
 
+// The steady clock, in the stamps' nanoseconds.
+pc::Nanos steady_now();
+
 struct ReceivedFrame {
+  // Numbered in the order received, timed on the steady clock: the moment its field started.
   FrameStamp stamp;
   bool graphics = false;  // indices and palette; otherwise the picture in rgb
   std::array<std::uint8_t, kFramePixels> pixels{};
@@ -31,7 +36,8 @@ class ReceivedFrames {
   // Enough for a blend one frame back with a frame or two of slack.
   static constexpr std::size_t kKept = 6;
 
-  // The show's thread: a frame once its field has been drawn.
+  // The show's thread: a frame once its field has been drawn (or a picture of the window's own,
+  // whose time is 0).
   void receive(const pc::Frame& frame);
   // The show has ended: waits end at once.
   void finish();
@@ -53,6 +59,10 @@ class ReceivedFrames {
   std::deque<std::shared_ptr<ReceivedFrame>> frames_;  // newest last
   std::vector<std::shared_ptr<ReceivedFrame>> spare_;  // storage to reuse once let go of
   bool finished_ = false;
+  std::uint64_t received_ = 0;
+  // The steady clock's time of the machine's time 0: the least estimate since the machine's time
+  // last fell behind (a new run of the show, a pause).
+  std::optional<pc::Nanos> offset_;
 };
 
 }  // namespace glimbor::host

@@ -1,5 +1,7 @@
 // The music kit's sound output through SDL2 audio: SDL's audio thread pulls 16-bit stereo.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "host/window/sdl_audio.h"
 
@@ -9,6 +11,28 @@ namespace {
 constexpr Uint16 kBufferFrames = 1024;
 // SDL's buffer plus about one more held by the system's sound server or driver.
 constexpr int kBuffersInFlight = 2;
+
+// While it lives, standard error goes nowhere: the sound libraries under SDL (ALSA, the sound
+// servers' clients) print their own complaints when no device answers; SDL's error string
+// says what matters, and the host reports it in one line.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
 }  // namespace
 
 SdlAudioOutput::~SdlAudioOutput() {
@@ -17,7 +41,11 @@ SdlAudioOutput::~SdlAudioOutput() {
 
 bool SdlAudioOutput::open(int rate, std::function<void(std::span<std::int16_t>)> pull) {
   close();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  const QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error_ = SDL_GetError();
+    return false;
+  }
   pull_ = std::move(pull);
   SDL_AudioSpec want{};
   want.freq = rate;
@@ -29,6 +57,7 @@ bool SdlAudioOutput::open(int rate, std::function<void(std::span<std::int16_t>)>
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
+    error_ = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     pull_ = nullptr;
     return false;
@@ -48,6 +77,11 @@ void SdlAudioOutput::close() {
 
 kit::Nanos SdlAudioOutput::latency() const {
   return latency_;
+}
+
+// SDL pauses under the device's lock: once this returns, the callback is not running.
+void SdlAudioOutput::set_paused(bool paused) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void SdlAudioOutput::callback(void* self, std::uint8_t* stream, int bytes) {

@@ -375,6 +375,10 @@ void Window::hide() {
   SDL_HideWindow(window_);
 }
 
+void Window::set_title(const char* title) {
+  SDL_SetWindowTitle(window_, title);
+}
+
 std::string Window::save_screenshot() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -47,6 +47,7 @@ class Window {
   // In fullscreen: switches the display to a mode of about 70 Hz if it has one; true if so.
   bool use_70_hz_mode();
   void hide();
+  void set_title(const char* title);
   // Saves the current picture as glimbor-YYYYmmdd-HHMMSS.png in the current directory and
   // returns its name (empty on failure, with a message on stderr).
   std::string save_screenshot();
@@ -90,6 +91,12 @@ class Window {
   bool rgb_stale_ = false;  // rgb_ is to be made from the frames
   bool dirty_ = true;       // the window needs drawing even if the picture is the same
 };
+
+// Starts SDL's video on a display a person can see. Without a windowing system only the
+// console's own display may serve; SDL's invisible stand-ins (offscreen, dummy) count as no
+// display unless asked for by name (SDL_VIDEODRIVER). On failure SDL is shut again and why says
+// what is missing.
+bool init_visible_video(std::string& why);
 
 // The show in the window with its sound; returns the exit status.
 int run_window(const Options& options);

@@ -13,19 +13,10 @@
 #include "host/common/summary.h"
 #include "host/headless/frame_hash.h"
 #include "host/headless/wav_writer.h"
+#include "tests/host/temp_files.h"
 
 namespace glimbor::host {
 namespace {
-
-std::filesystem::path temp_path(const std::string& name) {
-  return std::filesystem::temp_directory_path() /
-         ("glimbor_host_" + std::to_string(::getpid()) + "_" + name);
-}
-
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;

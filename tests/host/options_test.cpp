@@ -66,6 +66,42 @@ TEST(Options, HeadlessCapturesAndLimits) {
   EXPECT_EQ(p.options.max_seconds, 12.5);
 }
 
+TEST(Options, ShowPointsAndListening) {
+  const Parsed p =
+      parse({"--start", "circle_transition:2", "--until", "1e3", "--loop", "--no-prompt",
+             "--volume", "35", "--separation", "0", "--json", "w.json"});
+  ASSERT_FALSE(p.status.has_value()) << p.err;
+  EXPECT_EQ(p.options.start->step, 6u);
+  EXPECT_FALSE(p.options.until->step.has_value());
+  EXPECT_EQ(p.options.until->time, 1'000'000'000'000);
+  EXPECT_TRUE(p.options.loop);
+  EXPECT_TRUE(p.options.no_prompt);
+  EXPECT_EQ(p.options.volume, 35);
+  EXPECT_EQ(p.options.separation, 0);
+  EXPECT_EQ(p.options.json_file, "w.json");
+
+  const struct {
+    const char* text;
+    std::optional<std::size_t> step;
+    pc::Nanos time;
+  } points[] = {{"opening", 0, 0},
+                {"cube", 1, 0},
+                {"circle_transition", 4, 0},
+                {"title_fire", 5, 0},
+                {"155.5", std::nullopt, 155'500'000'000},
+                {"0", std::nullopt, 0}};
+  for (const auto& c : points) {
+    const Parsed q = parse({"--headless", "--start", c.text});
+    ASSERT_FALSE(q.status.has_value()) << c.text << ": " << q.err;
+    EXPECT_EQ(q.options.start->step, c.step) << c.text;
+    EXPECT_EQ(q.options.start->time, c.time) << c.text;
+  }
+  const Parsed defaults = parse({});
+  EXPECT_FALSE(defaults.options.start || defaults.options.until || defaults.options.loop ||
+               defaults.options.no_prompt || defaults.options.separation);
+  EXPECT_EQ(defaults.options.volume, 100);
+}
+
 TEST(Options, ExportsNeedNoMode) {
   const Parsed p = parse({"--export-module", "m.mod", "--export-module-image", "m.img"});
   ASSERT_FALSE(p.status.has_value()) << p.err;
@@ -88,7 +124,6 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--frames", "out"},  // captures need --headless
       {"--hashes", "h.txt"},
       {"--wav", "a.wav"},
-      {"--json", "s.json"},
       {"--headless", "--no-sound", "--wav", "a.wav"},  // the silent device has no audio
       {"--headless", "--fullscreen"},
       {"--headless", "--scaler", "cpu"},
@@ -101,6 +136,17 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--escape-at", "-3"},
       {"--max-seconds", "soon"},
       {"--headless", "extra"},
+      {"--start", "bogus"},
+      {"--start", "cube:2"},  // the cube plays once
+      {"--start", "circle_transition:3"},
+      {"--start", "-5"},
+      {"--until", "12s"},
+      {"--start", "cube", "--until", "opening"},  // --until must come after --start
+      {"--start", "100", "--until", "50"},
+      {"--volume", "101"},
+      {"--separation", "-1"},
+      {"--headless", "--loop"},
+      {"--headless", "--no-prompt"},
       {"--headless", "--hashes", "-", "--json", "-"},  // one output at most on standard output
   };
   for (const auto& args : bad) {

@@ -68,6 +68,7 @@ TEST(CaptureDevice, DeliversExactlyTheFramesOfTheTimePassed) {
     kit.clock.run_until(t);
     kit.info();
     EXPECT_EQ(kit.captured.size() / 2, static_cast<std::size_t>(t * 44100 / kSec)) << t;
+    EXPECT_EQ(kit::capture_frames_at(t), kit.captured.size() / 2) << t;
   }
 }
 
@@ -134,34 +135,69 @@ TEST(CaptureDevice, PositionReturnsToZeroAfterTheLastOrder) {
   EXPECT_EQ(kit.info().pattern, 4);
 }
 
+// Left and right sums of a capture of channel 0 alone, panned by the header, with the mix's
+// stereo separation.
+std::pair<double, double> channel_zero_levels(std::int8_t pan, int separation) {
+  KitSession kit(kit::DeviceKind::capture, nullptr,
+                 [separation](kit::Setup& setup) { setup.separation = separation; });
+  FixtureModule m;
+  m.instruments = {square_instrument(2000)};
+  m.patterns = {pattern_with(0x1, {0x40 | 13, 1})};  // C-2, instrument 1, on channel 0
+  std::vector<std::uint8_t> image = m.build();
+  image[kit::image::kPanning] = static_cast<std::uint8_t>(pan);
+  {
+    Playing song(image);
+    kit.clock.run_until(100 * kMs);
+  }
+  double left = 0;
+  double right = 0;
+  for (std::size_t i = 0; i + 1 < kit.captured.size(); i += 2) {
+    left += std::abs(kit.captured[i]);
+    right += std::abs(kit.captured[i + 1]);
+  }
+  EXPECT_GT(left + right, 0);
+  return {left, right};
+}
+
 // The header's panning, -64 (left) to 64 (right), places each channel.
 TEST(CaptureDevice, ChannelsSoundWhereTheHeaderPansThem) {
   for (std::int8_t pan : {std::int8_t{-64}, std::int8_t{64}}) {
-    KitSession kit(kit::DeviceKind::capture);
-    FixtureModule m;
-    m.instruments = {square_instrument(2000)};
-    m.patterns = {pattern_with(0x1, {0x40 | 13, 1})};  // C-2, instrument 1, on channel 0
-    std::vector<std::uint8_t> image = m.build();
-    image[kit::image::kPanning] = static_cast<std::uint8_t>(pan);
-    {
-      Playing song(image);
-      kit.clock.run_until(100 * kMs);
-    }
-    double left = 0;
-    double right = 0;
-    for (std::size_t i = 0; i + 1 < kit.captured.size(); i += 2) {
-      left += std::abs(kit.captured[i]);
-      right += std::abs(kit.captured[i + 1]);
-    }
+    const auto [left, right] = channel_zero_levels(pan, 100);
     const double near = pan < 0 ? left : right;
     const double far = pan < 0 ? right : left;
-    EXPECT_GT(near, 0) << int{pan};
     EXPECT_LT(far, near / 100) << int{pan};  // the mixer's hardest right leaks 1/256
   }
 }
 
-double loudness(std::uint8_t volume) {
+// Separation narrows the hard panning in the mix: 0 is mono, and in between the far side gets
+// a share that grows as the separation falls.
+TEST(CaptureDevice, SeparationNarrowsThePanning) {
+  std::vector<std::int16_t> mono;
+  {
+    KitSession kit(kit::DeviceKind::capture, nullptr,
+                   [](kit::Setup& setup) { setup.separation = 0; });
+    Playing song(stored_show_module());
+    kit.clock.run_until(2 * kSec);
+    mono = kit.captured;
+  }
+  ASSERT_FALSE(mono.empty());
+  std::size_t different = 0;
+  for (std::size_t i = 0; i + 1 < mono.size(); i += 2) different += mono[i] != mono[i + 1];
+  EXPECT_EQ(different, 0u);
+
+  double previous_share = -1;
+  for (int separation : {100, 60, 30}) {
+    const auto [left, right] = channel_zero_levels(-64, separation);
+    const double share = right / left;
+    EXPECT_GT(share, previous_share) << separation;
+    EXPECT_LT(share, 1) << separation;
+    previous_share = share;
+  }
+}
+
+double loudness(std::uint8_t volume, int listener_percent = 100) {
   KitSession kit(kit::DeviceKind::capture);
+  kit::set_volume_percent(listener_percent);
   music_set_master_volume(volume);
   Playing song(stored_show_module());
   kit.clock.run_until(4 * kSec);
@@ -190,7 +226,8 @@ class CaptureSeen : public ::testing::TestWithParam<SeenCase> {};
 
 TEST_P(CaptureSeen, ReportsTheRowHeardWhenThePictureIsSeen) {
   constexpr kit::Nanos kShown = 5 * kMs;  // a window's presentation delay, say
-  KitSession kit(kit::DeviceKind::capture, nullptr, [](kit::Nanos t) { return t + kShown; });
+  KitSession kit(kit::DeviceKind::capture, nullptr,
+                 [](kit::Setup& s) { s.seen_at = [](kit::Nanos t) { return t + kShown; }; });
   Playing song(stored_show_module());
   kit::Nanos retrace = 0;
   for (int read = 0; read < 140; ++read) {
@@ -220,7 +257,8 @@ TEST(CaptureDevice, ReadingAheadKeepsTheAudio) {
     kit.info();
     plain = kit.captured;
   }
-  KitSession kit(kit::DeviceKind::capture, nullptr, [](kit::Nanos t) { return t + 30 * kMs; });
+  KitSession kit(kit::DeviceKind::capture, nullptr,
+                 [](kit::Setup& s) { s.seen_at = [](kit::Nanos t) { return t + 30 * kMs; }; });
   Playing song(stored_show_module());
   for (kit::Nanos t = 0; t < 3 * kSec; t += 14 * kMs) {
     kit.clock.run_until(t);
@@ -231,24 +269,20 @@ TEST(CaptureDevice, ReadingAheadKeepsTheAudio) {
   EXPECT_EQ(kit.captured, plain);
 }
 
-// A host's output that the test pulls by hand, with a chosen latency.
-class ManualOutput final : public kit::AudioOutput {
- public:
-  bool answers = true;
-  kit::Nanos delay = 0;
-  std::function<void(std::span<std::int16_t>)> pull;
-  bool open(int, std::function<void(std::span<std::int16_t>)> p) override {
-    if (answers) pull = std::move(p);
-    return answers;
-  }
-  void close() override { pull = nullptr; }
-  kit::Nanos latency() const override { return delay; }
-};
+// The listener's volume scales the show's own master volume, which still acts under it.
+TEST(MasterVolume, TheListenersVolumeScalesIt) {
+  const double full = loudness(64);
+  EXPECT_NEAR(loudness(64, 50) / full, 0.5, 0.02);
+  EXPECT_NEAR(loudness(32, 50) / full, 0.25, 0.02);
+  EXPECT_EQ(loudness(64, 0), 0);
+}
 
 int rows_heard_after_pulling_one_second(kit::Nanos latency, kit::Nanos shown = 0) {
   ManualOutput out;
   out.delay = latency;
-  KitSession kit(kit::DeviceKind::output, &out, [shown](kit::Nanos t) { return t + shown; });
+  KitSession kit(kit::DeviceKind::output, &out, [shown](kit::Setup& s) {
+    s.seen_at = [shown](kit::Nanos t) { return t + shown; };
+  });
   EXPECT_EQ(kit::active_device(), kit::DeviceKind::output);
   Playing song(stored_show_module());
   std::vector<std::int16_t> buffer(2 * 441);
@@ -337,6 +371,7 @@ class ThreadedOutput final : public kit::AudioOutput {
     if (thread_.joinable()) thread_.join();
   }
   kit::Nanos latency() const override { return 0; }
+  void set_paused(bool) override {}  // the test never pauses it
 
  private:
   std::atomic<bool> running_{false};

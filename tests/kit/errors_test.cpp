@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "tests/kit/fixtures.h"
 
@@ -54,13 +56,18 @@ TEST(ErrorExit, PlayAndStopNeedAnOpenKit) {
               "Music kit error: Music kit not initialised\n$");
 }
 
-TEST(ErrorMessages, EveryCodeHasOne) {
-  EXPECT_STREQ(music_error_message(static_cast<int>(KitError::out_of_memory)), "Out of memory");
-  EXPECT_STREQ(music_error_message(static_cast<int>(KitError::out_of_instrument_handles)),
-               "Out of instrument handles");
-  EXPECT_STREQ(music_error_message(static_cast<int>(KitError::invalid_handle)),
-               "Invalid instrument handle");
-  EXPECT_STREQ(music_error_message(99), "Unknown error");
+// Each code the kit can report has a message of its own, so an error exit always says which
+// fault it was; only codes outside the list read as unknown.
+TEST(ErrorMessages, EachCodeNamesItsOwnFault) {
+  const int last = static_cast<int>(KitError::not_configured);
+  std::set<std::string> messages;
+  for (int code = static_cast<int>(KitError::ok); code <= last; ++code) {
+    const std::string message = music_error_message(code);
+    EXPECT_NE(message, "Unknown error") << code;
+    EXPECT_TRUE(messages.insert(message).second) << code << " shares \"" << message << "\"";
+  }
+  EXPECT_STREQ(music_error_message(-1), "Unknown error");
+  EXPECT_STREQ(music_error_message(last + 1), "Unknown error");
 }
 
 }  // namespace

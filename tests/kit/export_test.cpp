@@ -2,6 +2,9 @@
 // what it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tests/kit/fixtures.h"
 
 namespace glimbor::testing {
@@ -48,6 +51,16 @@ TEST(Export, TheShowsModuleBecomesAFourChannelModuleWith31Samples) {
     total += e.length;
   }
   EXPECT_EQ(total, 15784u);
+  // Sample names: the records' text, cut to the 22 bytes of a name.
+  auto sample_name = [&f](std::size_t instrument) {
+    const auto at = f.begin() + static_cast<std::ptrdiff_t>(kSampleHeaders + (instrument - 1) * 30);
+    return std::string(at, std::find(at, at + 22, '\0'));
+  };
+  EXPECT_EQ(sample_name(1), "glimbor intro");
+  EXPECT_EQ(sample_name(2), "snare");
+  EXPECT_EQ(sample_name(5), "written in a text edit");
+  EXPECT_EQ(sample_name(7), "supersaw lead");
+  EXPECT_EQ(sample_name(10), "");
   EXPECT_EQ(f.size(), kPatterns + 5 * 1024 + total);
   // The sample data is the decoded samples made signed: every sample starts at 128, i.e. 0.
   EXPECT_EQ(f[kPatterns + 5 * 1024], 0);

@@ -118,19 +118,36 @@ struct MappedImage {
   }
 };
 
+// A host's output that the test pulls by hand, with a chosen latency.
+class ManualOutput final : public kit::AudioOutput {
+ public:
+  bool answers = true;
+  bool paused = false;
+  kit::Nanos delay = 0;
+  std::function<void(std::span<std::int16_t>)> pull;
+  bool open(int, std::function<void(std::span<std::int16_t>)> p) override {
+    if (answers) pull = std::move(p);
+    return answers;
+  }
+  void close() override { pull = nullptr; }
+  kit::Nanos latency() const override { return delay; }
+  void set_paused(bool p) override { paused = p; }
+};
+
 // The kit opened on a virtual clock with one device; what the capture device delivers is kept.
+// adjust may change the setup before the kit opens.
 class KitSession {
  public:
   explicit KitSession(kit::DeviceKind device, kit::AudioOutput* output = nullptr,
-                      std::function<kit::Nanos(kit::Nanos)> seen_at = nullptr) {
+                      const std::function<void(kit::Setup&)>& adjust = {}) {
     kit::Setup setup;
     setup.scheduler = &clock;
     setup.device = device;
     setup.output = output;
-    setup.seen_at = std::move(seen_at);
     setup.capture = [this](std::span<const std::int16_t> stereo) {
       captured.insert(captured.end(), stereo.begin(), stereo.end());
     };
+    if (adjust) adjust(setup);
     kit::configure(setup);
     music_set_defaults();
     music_init();

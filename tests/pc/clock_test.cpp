@@ -231,5 +231,77 @@ TEST(Clock, RealTimeStatusReadsReportARetraceTheyOverslept) {
   EXPECT_TRUE(checked);
 }
 
+// A seek: virtual up to a frame, then real from there, the switch made from the display callback
+// in the middle of a wait. Frames keep their numbers and times; what comes after takes its
+// real time.
+TEST(Clock, SwitchToRealTimeGoesOnFromTheTimeReached) {
+  Machine m(TimeKind::virtual_);
+  std::vector<std::uint64_t> numbers;
+  std::vector<Nanos> times;
+  m.set_display([&](const Frame& f) {
+    numbers.push_back(f.number);
+    times.push_back(f.time);
+    if (f.number == 5) m.switch_to_real_time();
+  });
+  Nanos event_ran_at = -1;
+  m.at(retrace_start(6) + 1'000, [&] { event_ran_at = m.now(); });
+  const auto wall_start = std::chrono::steady_clock::now();
+  m.wait_until(retrace_start(8));
+  const auto wall = std::chrono::steady_clock::now() - wall_start;
+  EXPECT_EQ(m.time_kind(), TimeKind::real);
+  EXPECT_FALSE(m.is_virtual());
+  // Field k's frame comes as retrace k + 1 starts.
+  EXPECT_EQ(numbers, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    EXPECT_EQ(times[i], retrace_end(static_cast<std::int64_t>(i)));
+  }
+  EXPECT_GE(event_ran_at, retrace_start(6) + 1'000);
+  // Frames 0-5 took no time at all; 6 and 7 took their two refreshes.
+  EXPECT_GE(wall, std::chrono::nanoseconds(retrace_start(8) - retrace_start(6)));
+  EXPECT_GE(m.now(), retrace_start(8));
+  m.switch_to_real_time();  // once only: no effect now
+  const Nanos before = m.now();
+  m.delay_ms(10);
+  EXPECT_GE(m.now(), before + 10'000'000);
+}
+
+TEST(Clock, SwitchBetweenWaitsKeepsTheTime) {
+  Machine m(TimeKind::virtual_);
+  m.wait_until(retrace_start(1000) + 123);
+  m.switch_to_real_time();
+  const Nanos t = m.now();
+  EXPECT_GE(t, retrace_start(1000) + 123);
+  EXPECT_LT(t, retrace_start(1000) + 123 + 1'000'000'000);  // nowhere near: not from power-on
+  EXPECT_EQ(m.frames_presented(), 1000u);
+}
+
+// While paused nothing moves: the clock stands, events wait, no frame is presented. On resume
+// the clock goes on from where it stood.
+TEST(Clock, PauseStopsTheRealClock) {
+  Machine m(TimeKind::real);
+  bool ran = false;
+  m.pause();
+  const Nanos stood = m.now();
+  EXPECT_TRUE(m.paused());
+  m.at(stood + 30'000'000, [&] { ran = true; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(m.now(), stood);
+  m.resume();
+  EXPECT_FALSE(m.paused());
+  const Nanos after = m.now();
+  EXPECT_GE(after, stood);
+  EXPECT_LT(after, stood + 30'000'000);  // the 60 ms asleep do not count
+  m.wait_until(stood + 40'000'000);
+  EXPECT_TRUE(ran);
+}
+
+TEST(Clock, PauseHasNoEffectInVirtualTime) {
+  Machine m(TimeKind::virtual_);
+  m.pause();
+  EXPECT_FALSE(m.paused());
+  m.wait_until(retrace_start(3));
+  EXPECT_EQ(m.now(), retrace_start(3));
+}
+
 }  // namespace
 }  // namespace glimbor::pc

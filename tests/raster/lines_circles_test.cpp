@@ -31,6 +31,10 @@ TEST_F(Lines, PixelsOfEachCase) {
        -2,
        28,
        {{2, 20}, {1, 21}, {1, 22}, {0, 23}, {0, 24}, {0, 25}, {-1, 26}, {-1, 27}, {-2, 28}}},
+      // A difference of 32768 wraps to -32768, whose absolute value stays negative: the axis
+      // with no difference becomes the major one and the slope is 0, one pixel at the start.
+      {100, 0, -32668, 0, {{100, 0}}},
+      {0, 100, 0, -32668, {{0, 100}}},
   };
   for (const Case& c : cases) {
     buf.fill(0);

@@ -112,6 +112,10 @@ TEST_F(Spans, SquaresAndClippedSquares) {
   buf.fill(0);
   fill_square(2, 3, 0, 4, buf);
   fill_square(2, 3, -2, 4, buf);
+  // The end row -32768 + -1 wraps to 32767: still nothing.
+  fill_square(0, -32768, -1, 7, buf);
+  fill_square_clipped(5, -32768, -1, 7, buf);
+  fill_square_clipped(5, 10, 0, 7, buf);
   EXPECT_TRUE(written().empty());
 
   // The clipped form loses row 0 and everything left of column 0.

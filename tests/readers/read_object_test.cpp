@@ -121,11 +121,13 @@ TEST_F(ReadObjectTest, ListsShorterThanTheCountsLeaveZeros) {
   expect_vertex(obj_.vertices[2], 0, 0, 0, 2);
   EXPECT_EQ(obj_.faces[1].a, 0);
   expect_usable();
-  // A header without lists gives arrays of the counts, all zero.
-  const std::string bare = write_temp_file("bare.asc", crlf_lines({"x Vertices 2 Faces 0"}));
-  EXPECT_TRUE(read_object(&obj_, bare.c_str(), 0));
+  // Lists of the shortest lines an entry can take fill their counts exactly.
+  const std::string shortest = write_temp_file(
+      "shortest.asc", crlf_lines({"Tri-mesh, Vertices: 2     Faces: 1", "Vertex list:", "Vertex 0",
+                                  "Vertex 1", "Face 0"}));
+  EXPECT_TRUE(read_object(&obj_, shortest.c_str(), 0));
   EXPECT_EQ(obj_.vertex_count, 2);
-  EXPECT_EQ(obj_.face_count, 0);
+  EXPECT_EQ(obj_.face_count, 1);
 }
 
 TEST_F(ReadObjectTest, RefusesGeometryThatPointsOutsideItsArrays) {
@@ -141,12 +143,22 @@ TEST_F(ReadObjectTest, RefusesGeometryThatPointsOutsideItsArrays) {
                    "Face list:", "Face 0: A:0 B:1 C:2", "Face 1: A:0 B:3 C:2"}),
        "Cara 1 fuera de rango en ", "\n"},
       {"corner_negative.asc",
-       crlf_lines({"Tri-mesh, Vertices: 3     Faces: 1",
-                   "Vertex list:", "Face list:", "Face 0: A:-1 B:1 C:2"}),
+       crlf_lines({"Tri-mesh, Vertices: 3     Faces: 1", "Vertex list:", "Vertex 0: X 1 Y 1 Z 1",
+                   "Vertex 1: X 1 Y 1 Z 1", "Vertex 2: X 1 Y 1 Z 1",
+                   "Face list:", "Face 0: A:-1 B:1 C:2"}),
        "Cara 0 fuera de rango en ", "\n"},
       // Faces the file does not give read 0, 0, 0: no vertex 0 to point at.
-      {"no_vertices.asc", crlf_lines({"Tri-mesh, Vertices: 0     Faces: 4"}),
+      {"no_vertices.asc",
+       crlf_lines({"Tri-mesh, Vertices: 0     Faces: 2",
+                   "Vertex list:", "Face list:", "Face 0: A:0 B:0 C:0", "Face 1: A:0 B:0 C:0"}),
        "Cara 0 fuera de rango en ", "\n"},
+      // Counts that the lines after the header cannot hold, one line an entry.
+      {"unlisted.asc", crlf_lines({"x Vertices 2 Faces 0"}), "Cabecera no valida en ",
+       " (Vertices 2, Faces 0)\n"},
+      {"too_few_lines.asc",
+       crlf_lines({"Tri-mesh, Vertices: 32767     Faces: 32767",
+                   "Vertex list:", "Vertex 0: X 1 Y 2 Z 3", "Face list:", "Face 0: A:0 B:0 C:0"}),
+       "Cabecera no valida en ", " (Vertices 32767, Faces 32767)\n"},
       {"count_negative.asc", crlf_lines({"Tri-mesh, Vertices: -3     Faces: 1"}),
        "Cabecera no valida en ", " (Vertices -3, Faces 1)\n"},
       {"count_huge.asc", crlf_lines({"Tri-mesh, Vertices: 8     Faces: 40000"}),

@@ -69,9 +69,11 @@ TEST_F(WorldTest, FileWithoutObjectsGivesAnEmptyWorld) {
 TEST_F(WorldTest, OnlyAnExactNamedStartsAnObject) {
   // The first header follows a name line in other letter case: it is counted but never read.
   const std::string name = write_temp_file(
-      "named_case.asc", crlf_lines({"named object: \"Low\"", "Tri-mesh, Vertices: 2     Faces: 0",
-                                    "Vertex list:", "Named object: \"Up\"",
-                                    "Tri-mesh, Vertices: 3     Faces: 0", "Vertex list:"}));
+      "named_case.asc",
+      crlf_lines({"named object: \"Low\"", "Tri-mesh, Vertices: 2     Faces: 0",
+                  "Vertex list:", "Named object: \"Up\"", "Tri-mesh, Vertices: 3     Faces: 0",
+                  "Vertex list:", "Vertex 0: X 1 Y 2 Z 3", "Vertex 1: X 1 Y 2 Z 3",
+                  "Vertex 2: X 1 Y 2 Z 3"}));
   bool ok = false;
   EXPECT_EQ(captured_stdout([&] { ok = load_world(&world_, name.c_str()); }),
             "Total objetos en " + name + "=2");
@@ -124,6 +126,36 @@ TEST_F(WorldTest, ABadObjectDoesNotStopTheLoading) {
   auto buf = std::make_unique<FrameBuffer>();
   world_rotate(&world_, 10, 20, 30);
   world_render(&world_, *buf, *buf);
+}
+
+TEST_F(WorldTest, AListShorterThanItsCountEndsAtTheNextObject) {
+  // "Short" lists one of its two faces: the next object's face list is not taken for the other,
+  // and a header whose counts its object cannot hold is refused at the next object's name line.
+  const std::string name =
+      write_temp_file("short_list.asc",
+                      crlf_lines({"Named object: \"Short\"", "Tri-mesh, Vertices: 3     Faces: 2",
+                                  "Vertex list:", "Vertex 0: X 1 Y 2 Z 3", "Vertex 1: X 1 Y 2 Z 3",
+                                  "Vertex 2: X 1 Y 2 Z 3", "Face list:", "Face 0: A:0 B:1 C:2",
+                                  "Named object: \"Claims\"", "Tri-mesh, Vertices: 4     Faces: 4",
+                                  "Named object: \"Next\"", "Tri-mesh, Vertices: 3     Faces: 1",
+                                  "Vertex list:", "Vertex 0: X 7 Y 8 Z 9", "Vertex 1: X 7 Y 8 Z 9",
+                                  "Vertex 2: X 7 Y 8 Z 9", "Face list:", "Face 0: A:2 B:2 C:1"}));
+  std::string printed;
+  printed = captured_stdout([&] { ASSERT_TRUE(load_world(&world_, name.c_str())); });
+  EXPECT_EQ(printed, "Total objetos en " + name + "=3Cabecera no valida en " + name +
+                         " (Vertices 4, Faces 4)\n");
+  ASSERT_EQ(world_.object_count, 3);
+  const Object3D* objects = world_.objects;
+  ASSERT_EQ(objects[0].face_count, 2);
+  EXPECT_EQ(objects[0].faces[0].c, 2);
+  EXPECT_EQ(objects[0].faces[1].a, 0);
+  EXPECT_EQ(objects[0].faces[1].b, 0);
+  EXPECT_EQ(objects[0].faces[1].c, 0);
+  EXPECT_EQ(objects[1].vertex_count, 0);
+  EXPECT_EQ(objects[1].vertices, nullptr);
+  ASSERT_EQ(objects[2].face_count, 1);
+  EXPECT_EQ(objects[2].faces[0].a, 2);
+  EXPECT_EQ(objects[2].vertices[0].x, 8);
 }
 
 TEST_F(WorldTest, OperationsApplyToEveryLoadedObject) {

@@ -2,6 +2,8 @@
 //   window_probe wait NAME SECONDS   prints the id of the mapped window called NAME
 //   window_probe picture ID          prints "width height left top right bottom lit": the box
 //                                    of the pixels that are not black and their count
+//   window_probe colours ID          prints "red green blue hash": the mean colour (0-255) and
+//                                    a hash of all the window's pixels
 //   window_probe close ID            asks the window to close, as a window manager would
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,9 +59,17 @@ int wait_for(Display* display, const char* name, double seconds) {
   return 1;
 }
 
-int picture(Display* display, Window w) {
+// The window's pixels as they are on the screen, as 8-bit red, green, blue; false when they
+// cannot be read.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned long> rgb;  // 0xRRGGBB, row by row
+};
+
+bool grab(Display* display, Window w, Picture& picture) {
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, w, &attributes) == 0) return 1;
+  if (XGetWindowAttributes(display, w, &attributes) == 0) return false;
   // Read from the screen where the window lies: a window's own contents cannot always be read.
   const Window root = DefaultRootWindow(display);
   int origin_x = 0;
@@ -72,24 +83,40 @@ int picture(Display* display, Window w) {
     std::fprintf(stderr, "the window (%dx%d at %d,%d) is not wholly on the %dx%d screen\n",
                  attributes.width, attributes.height, origin_x, origin_y, screen_width,
                  screen_height);
-    return 1;
+    return false;
   }
   XImage* image =
       XGetImage(display, root, origin_x, origin_y, static_cast<unsigned>(attributes.width),
                 static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (image == nullptr) return 1;
-  int left = attributes.width;
-  int top = attributes.height;
-  int right = -1;
-  int bottom = -1;
-  long lit = 0;
+  if (image == nullptr) return false;
+  picture.width = attributes.width;
+  picture.height = attributes.height;
+  picture.rgb.clear();
   for (int y = 0; y < attributes.height; ++y) {
     for (int x = 0; x < attributes.width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
       const unsigned long r = (p & image->red_mask) >> __builtin_ctzl(image->red_mask);
       const unsigned long g = (p & image->green_mask) >> __builtin_ctzl(image->green_mask);
       const unsigned long b = (p & image->blue_mask) >> __builtin_ctzl(image->blue_mask);
-      if (r > kBlackLevel || g > kBlackLevel || b > kBlackLevel) {
+      picture.rgb.push_back((r << 16) | (g << 8) | b);
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+int picture(Display* display, Window w) {
+  Picture p;
+  if (!grab(display, w, p)) return 1;
+  int left = p.width;
+  int top = p.height;
+  int right = -1;
+  int bottom = -1;
+  long lit = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const unsigned long c = p.rgb[static_cast<std::size_t>(y) * p.width + x];
+      if ((c >> 16) > kBlackLevel || ((c >> 8) & 0xFF) > kBlackLevel || (c & 0xFF) > kBlackLevel) {
         ++lit;
         if (x < left) left = x;
         if (x > right) right = x;
@@ -98,9 +125,24 @@ int picture(Display* display, Window w) {
       }
     }
   }
-  XDestroyImage(image);
-  std::printf("%d %d %d %d %d %d %ld\n", attributes.width, attributes.height, left, top, right,
-              bottom, lit);
+  std::printf("%d %d %d %d %d %d %ld\n", p.width, p.height, left, top, right, bottom, lit);
+  return 0;
+}
+
+// The mean red, green and blue of the window (0-255) and a 64-bit FNV-1a hash of its pixels.
+int colours(Display* display, Window w) {
+  Picture p;
+  if (!grab(display, w, p) || p.rgb.empty()) return 1;
+  unsigned long long sums[3] = {};
+  unsigned long long hash = 0xcbf29ce484222325ULL;
+  for (const unsigned long c : p.rgb) {
+    sums[0] += c >> 16;
+    sums[1] += (c >> 8) & 0xFF;
+    sums[2] += c & 0xFF;
+    hash = (hash ^ c) * 0x100000001b3ULL;
+  }
+  const unsigned long long n = p.rgb.size();
+  std::printf("%llu %llu %llu %016llx\n", sums[0] / n, sums[1] / n, sums[2] / n, hash);
   return 0;
 }
 
@@ -138,10 +180,13 @@ int main(int argc, char** argv) {
     status = wait_for(display, argv[2], std::atof(argv[3]));
   } else if (command == "picture" && argc == 3) {
     status = picture(display, std::strtoul(argv[2], nullptr, 0));
+  } else if (command == "colours" && argc == 3) {
+    status = colours(display, std::strtoul(argv[2], nullptr, 0));
   } else if (command == "close" && argc == 3) {
     status = close_window(display, std::strtoul(argv[2], nullptr, 0));
   } else {
-    std::fprintf(stderr, "usage: window_probe wait NAME SECONDS | picture ID | close ID\n");
+    std::fprintf(stderr,
+                 "usage: window_probe wait NAME SECONDS | picture ID | colours ID | close ID\n");
   }
   XCloseDisplay(display);
   return status;

@@ -1,4 +1,5 @@
-# The show in an SDL window under Xvfb: picture, resize, screenshot, closing, signals, Escape.
+# The show in an SDL window under Xvfb: picture, resize, screenshot, closing, signals, Escape
+# held and tapped, seeking, pause, the DOS prompt, no sound device.
 if(NOT TARGET glimbor)
   return()
 endif()
@@ -8,7 +9,7 @@ target_link_libraries(window_probe PRIVATE X11::X11)
 find_program(XVFB_RUN xvfb-run REQUIRED)
 # Xvfb renders OpenGL in software, so the automatic choice scales on the processor there;
 # window_picture_gpu covers the renderer's texture path.
-foreach(test picture picture_gpu signals escape stats)
+foreach(test picture picture_gpu signals escape tap seek pause keys prompt no_sound stats)
   set(mode ${test})
   set(options "")
   if(test STREQUAL "picture_gpu")

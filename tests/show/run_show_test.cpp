@@ -99,16 +99,19 @@ TEST_F(RunShow, AFullRunCallsTheSevenScenesInGraphicsModeAndRestoresTheTextScree
 }
 
 TEST_F(RunShow, RetraceCounterCountsFramesWhileTheScenesRun) {
-  std::uint32_t counted = 0;
+  // The opening starts between a callback and the retrace it precedes, so the first wait sees no
+  // callback and every further wait exactly one.
+  std::vector<std::uint32_t> counted;
   scene_action = [&](const std::string& name) {
     if (name != "opening") return;
     RetraceCounter = 0;
-    for (int i = 0; i < 10; ++i) wait_retrace();
-    counted = RetraceCounter;
+    for (int i = 0; i < 10; ++i) {
+      wait_retrace();
+      counted.push_back(RetraceCounter);
+    }
   };
   run_show();
-  EXPECT_GE(counted, 9u);
-  EXPECT_LE(counted, 11u);
+  EXPECT_EQ(counted, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST_F(RunShow, EscapeHeldWhenTheOpeningEndsSkipsEveryLaterScene) {

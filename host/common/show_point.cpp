@@ -1,0 +1,76 @@
+#include "host/common/show_point.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "show/show.h"
+
+namespace glimbor::host {
+
+namespace {
+constexpr double kNanosPerSecond = 1e9;
+constexpr double kLongestShowTime = 1e7;  // seconds: far beyond any show, well inside Nanos
+}  // namespace
+
+std::string scene_names() {
+  std::string names;
+  for (const SceneStep& s : scene_sequence()) {
+    if (names.find(s.name) != std::string::npos) continue;
+    if (!names.empty()) names += ", ";
+    names += s.name;
+  }
+  return names;
+}
+
+std::optional<ShowPoint> parse_show_point(const std::string& text, std::string& error) {
+  if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(seconds) || seconds > kLongestShowTime) {
+      error = "not a show time in seconds: " + text;
+      return std::nullopt;
+    }
+    ShowPoint p;
+    p.time = static_cast<pc::Nanos>(seconds * kNanosPerSecond);
+    return p;
+  }
+  const std::size_t colon = text.find(':');
+  const std::string name = text.substr(0, colon);
+  int occurrence = 1;
+  if (colon != std::string::npos) {
+    const std::string count = text.substr(colon + 1);
+    if (count.size() != 1 || count[0] < '1' || count[0] > '9') {
+      error = "not a scene call: " + text;
+      return std::nullopt;
+    }
+    occurrence = count[0] - '0';
+  }
+  const auto& steps = scene_sequence();
+  int seen = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (name == steps[i].name && ++seen == occurrence) {
+      ShowPoint p;
+      p.step = i;
+      return p;
+    }
+  }
+  if (seen > 0) {
+    error =
+        "the show calls " + name + (seen == 1 ? " once" : " " + std::to_string(seen) + " times");
+  } else {
+    error = "no scene called " + name + " (scenes: " + scene_names() + "; or seconds of show time)";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> step_started(const char* name, std::optional<std::size_t> before) {
+  const auto& steps = scene_sequence();
+  for (std::size_t i = before ? *before + 1 : 0; i < steps.size(); ++i) {
+    if (std::strcmp(steps[i].name, name) == 0) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace glimbor::host

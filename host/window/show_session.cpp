@@ -1,0 +1,427 @@
+// The show in the window: the DOS prompt before and after, the runs of the show (a seek runs it
+// unseen in virtual time up to its point, then on in real time), the keys, the pause, and the
+// summary of the scenes as they were played.
+#include "host/window/show_session.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "hal/hal.h"
+#include "host/common/atomic_output.h"
+#include "host/common/audio_rate.h"
+#include "host/common/escape_control.h"
+#include "host/common/summary.h"
+#include "host/window/sdl_audio.h"
+#include "show/show.h"
+
+namespace glimbor::host {
+
+namespace {
+
+constexpr pc::Nanos kSecond = 1'000'000'000;
+constexpr double kNanosPerSecond = 1e9;
+constexpr pc::Nanos kPromptBefore = kSecond;
+constexpr pc::Nanos kPromptAfter = 2 * kSecond;
+// Page Up within this much of a scene's start goes to the scene before.
+constexpr pc::Nanos kBackToPrevious = kSecond;
+constexpr int kVolumeStep = 10;
+constexpr int kMaxVolume = 100;
+// Paused, the process sleeps in SDL's event wait; it looks at the stop signals this often.
+constexpr Uint32 kPausedWaitMs = 1000;
+constexpr Uint32 kPromptWaitMs = 50;
+constexpr std::size_t kTextScreenBytes = 4000;
+constexpr const char* kTitle = "glimbor";
+
+pc::Nanos wall_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The machine's text screen and cursor, kept to be shown when the machine is gone or has
+// moved on.
+struct TextScreen {
+  std::array<std::uint8_t, kTextScreenBytes> cells{};
+  std::uint8_t cursor_row = 0;
+  std::uint8_t cursor_column = 0;
+};
+
+TextScreen text_screen_of(pc::Machine& machine) {
+  TextScreen t;
+  std::copy_n(machine.text().begin(), kTextScreenBytes, t.cells.begin());
+  t.cursor_row = machine.cursor_row();
+  t.cursor_column = machine.cursor_column();
+  return t;
+}
+
+// What a key asks of the show (Escape aside, which the escape control judges).
+enum class Action { none, pause, next_scene, back, from_the_start, louder, quieter };
+
+Action action_of(const SDL_KeyboardEvent& key) {
+  switch (key.keysym.sym) {
+    case SDLK_SPACE:
+      return Action::pause;
+    case SDLK_PAGEDOWN:
+    case SDLK_n:
+      return Action::next_scene;
+    case SDLK_PAGEUP:
+    case SDLK_b:
+      return Action::back;
+    case SDLK_HOME:
+      return Action::from_the_start;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+    case SDLK_EQUALS:  // + without Shift
+      return Action::louder;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return Action::quieter;
+    default:
+      return Action::none;
+  }
+}
+
+bool is_escape(const SDL_Event& e) {
+  return (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) &&
+         e.key.keysym.scancode == SDL_SCANCODE_ESCAPE;
+}
+
+// How a run of the show ended.
+enum class Next {
+  finish,  // the show is over: the prompt after it, then the end
+  quit,    // the window closed or a stop signal came: the end at once
+  again    // a seek (Page Up, Home) or --loop: the show runs again from a point
+};
+struct RunEnd {
+  Next next = Next::finish;
+  std::optional<ShowPoint> from;
+};
+
+using EventHandler = std::function<void(const SDL_Event&)>;
+
+class Session {
+ public:
+  Session(WindowLink& window, const Options& options)
+      : window_(window), options_(options), volume_(options.volume) {}
+  int play();
+
+ private:
+  RunEnd run(const std::optional<ShowPoint>& start, bool first);
+  // Shows the text screen until the wall-clock time until (or a key, if key_ends); false
+  // when the window was closed meanwhile.
+  bool show_text(const TextScreen& screen, pc::Nanos until, bool key_ends);
+  void pause(pc::Machine& machine, const EventHandler& handle);
+  void change_volume(int delta);
+  void tell_silent();
+
+  WindowLink& window_;
+  const Options& options_;
+  SdlAudioOutput audio_;
+  Summary summary_;
+  int volume_;
+  bool closed_ = false;
+  bool live_ = false;  // this run is seen: the clock runs in real time
+  bool told_silent_ = false;
+  pc::Nanos shown_time_ = 0;  // show time played in the window, over all runs
+  std::uint64_t shown_frames_ = 0;
+  TextScreen last_screen_;
+};
+
+bool Session::show_text(const TextScreen& screen, pc::Nanos until, bool key_ends) {
+  pc::Frame f;
+  f.video_mode = pc::kModeText80x25;
+  f.text = screen.cells.data();
+  f.cursor_row = screen.cursor_row;
+  f.cursor_column = screen.cursor_column;
+  const pc::Nanos start = wall_now();
+  for (bool done = false; !done && !closed_;) {
+    const pc::Nanos now = wall_now();
+    f.number = static_cast<std::uint64_t>((now - start) / pc::retrace_start(1));  // the blink
+    window_.show(f);
+    if (now >= until) break;
+    window_.wait_event(
+        std::chrono::milliseconds(std::min<pc::Nanos>(kPromptWaitMs, (until - now) / 1'000'000)));
+    window_.events([&](const SDL_Event& e) {
+      if (e.type == SDL_QUIT) closed_ = true;
+      if (key_ends && e.type == SDL_KEYDOWN && e.key.repeat == 0) done = true;
+    });
+  }
+  return !closed_;
+}
+
+void Session::tell_silent() {
+  if (told_silent_) return;
+  told_silent_ = true;
+  std::fprintf(stderr, "glimbor: no sound device answered (%s); the show plays silently\n",
+               audio_.error().empty() ? "no reason given" : audio_.error().c_str());
+}
+
+void Session::change_volume(int delta) {
+  volume_ = std::clamp(volume_ + delta, 0, kMaxVolume);
+  kit::set_volume_percent(volume_);
+}
+
+// Clock, music and picture stop together; the process sleeps until a key goes on. Keys that
+// ask for more than going on are handled after it.
+void Session::pause(pc::Machine& machine, const EventHandler& handle) {
+  machine.pause();
+  kit::pause_output(true);
+  const MusicPoint at = music_point_now();
+  char title[96];
+  std::snprintf(title, sizeof title, "%s (paused at position %u, row %u)", kTitle,
+                static_cast<unsigned>(at.position), static_cast<unsigned>(at.row));
+  window_.set_title(title);
+  std::vector<SDL_Event> after;
+  bool resume = false;
+  while (!resume && !stop_requested()) {
+    window_.wait_event(std::chrono::milliseconds(kPausedWaitMs));
+    window_.events([&](const SDL_Event& e) {
+      if (resume) {
+        after.push_back(e);
+        return;
+      }
+      const bool key = e.type == SDL_KEYDOWN && e.key.repeat == 0;
+      const Action a = key ? action_of(e.key) : Action::none;
+      if (a == Action::louder || a == Action::quieter) {
+        change_volume(a == Action::louder ? kVolumeStep : -kVolumeStep);
+      } else if (a == Action::pause) {
+        resume = true;
+      } else if (e.type == SDL_QUIT || a != Action::none || (key && is_escape(e))) {
+        resume = true;
+        after.push_back(e);
+      } else if (e.type == SDL_KEYUP && is_escape(e)) {
+        after.push_back(e);  // a press from before the pause ends
+      }
+    });
+  }
+  window_.set_title(kTitle);
+  kit::pause_output(false);
+  machine.resume();
+  for (const SDL_Event& e : after) handle(e);
+}
+
+RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
+  pc::Machine machine(pc::TimeKind::virtual_);
+  install_machine(&machine);
+  reset_runtime_rand();
+  RetraceCounter = 0;
+  const bool seek = start && (start->step ? *start->step > 0 : start->time > 0);
+  kit::Setup setup;
+  setup.scheduler = &machine;
+  setup.device = options_.no_sound ? kit::DeviceKind::silent
+                 : seek            ? kit::DeviceKind::capture
+                                   : kit::DeviceKind::output;
+  const kit::DeviceKind asked = setup.device;
+  setup.output = &audio_;
+  // Mixed at the output's rate and thrown away, so that the player hands over to the output
+  // just as it would have played there.
+  if (asked == kit::DeviceKind::capture) setup.capture = [](std::span<const std::int16_t>) {};
+  setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
+  setup.rate = kAudioRate;
+  // Unseen (a seek's way to its point) the monitor is the display, as in a headless run; seen,
+  // the window's own delay comes on top.
+  live_ = false;
+  setup.seen_at = [this](pc::Nanos t) {
+    return pc::field_seen_from(t) + (live_ ? window_.shown_after() : 0);
+  };
+  setup.volume = volume_;
+  setup.separation = options_.separation.value_or(kWindowSeparation);
+  kit::configure(setup);
+
+  const TextScreen prompt = text_screen_of(machine);
+  const bool with_prompt = first && !options_.no_prompt;
+  const pc::Nanos prompt_end = wall_now() + kPromptBefore;
+  if (with_prompt) show_text(prompt, 0, false);
+
+  EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
+                       options_.escape_at, hold_time(options_.max_seconds, options_.until));
+  RunEnd end;
+  bool live = false;
+  bool aborting = false;
+  bool row_open = false;
+  std::optional<std::size_t> step;
+  pc::Nanos scene_start = 0;
+  pc::Nanos live_from = 0;
+
+  // The start point: the prompt's second runs out, the music goes over to the output device
+  // and the clock to real time.
+  auto go_live = [&] {
+    if (with_prompt && !show_text(prompt, prompt_end, false)) escape.hold();
+    if (kit::active_device() == kit::DeviceKind::capture &&
+        kit::hand_over_to_output() == kit::DeviceKind::silent) {
+      tell_silent();
+    }
+    machine.switch_to_real_time();
+    live = true;
+    live_ = true;
+    live_from = machine.now();
+  };
+  auto open_row = [&](std::uint64_t first_frame) {
+    if (!step) return;
+    summary_.scenes.push_back(
+        begin_scene_row(scene_sequence()[*step].name, first_frame, music_point_now()));
+    row_open = true;
+  };
+  auto close_row = [&] {
+    if (!row_open) return;
+    end_scene_row(
+        summary_.scenes.back(), machine.frames_presented(), music_point_now(),
+        static_cast<double>(machine.now() - std::max(scene_start, live_from)) / kNanosPerSecond);
+    row_open = false;
+  };
+  // The rest of this run ends unseen and unheard, through held Escape; the next starts there.
+  auto seek_to = [&](std::size_t to) {
+    end.next = Next::again;
+    end.from = ShowPoint{to, 0};
+    aborting = true;
+    close_row();
+    escape.hold();
+    kit::pause_output(true);
+  };
+
+  EventHandler handle = [&](const SDL_Event& e) {
+    if (e.type == SDL_QUIT) {
+      if (!closed_) window_.hide();
+      closed_ = true;
+      escape.hold();
+      return;
+    }
+    if (aborting || closed_) return;
+    if (is_escape(e)) {
+      if (e.type == SDL_KEYUP) {
+        escape.escape_released(wall_now());
+      } else if (e.key.repeat == 0) {
+        escape.escape_pressed(wall_now());
+      }
+      return;
+    }
+    if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return;
+    switch (action_of(e.key)) {
+      case Action::pause:
+        pause(machine, handle);
+        break;
+      case Action::next_scene:
+        escape.tap();
+        break;
+      case Action::back: {
+        std::size_t to = step.value_or(0);
+        if (to > 0 && machine.now() - scene_start < kBackToPrevious) --to;
+        seek_to(to);
+        break;
+      }
+      case Action::from_the_start:
+        seek_to(0);
+        break;
+      case Action::louder:
+        change_volume(kVolumeStep);
+        break;
+      case Action::quieter:
+        change_volume(-kVolumeStep);
+        break;
+      case Action::none:
+        break;
+    }
+  };
+
+  set_scene_observer([&](const char* name, bool started) {
+    if (started) {
+      step = step_started(name, step);
+      scene_start = machine.now();
+      if (!live && start && step && starts_step(*start, *step)) go_live();
+      if (live && !aborting) open_row(machine.frames_presented());
+      if (asked == kit::DeviceKind::output && kit::active_device() == kit::DeviceKind::silent) {
+        tell_silent();
+      }
+      return;
+    }
+    close_row();
+    escape.scene_ended();
+    if (options_.until && step && follows_step(*options_.until, *step)) escape.hold();
+  });
+
+  machine.set_display([&](const pc::Frame& frame) {
+    if (!live) {
+      if (!start || !reached_at_frame(*start, frame)) {
+        escape.at_frame(frame);  // unseen, but the limits hold as in a headless run
+        return;
+      }
+      go_live();
+      open_row(frame.number);
+    }
+    if (aborting) return;
+    window_.events(handle);
+    escape.at_frame(frame, wall_now());
+    if (closed_ || aborting) return;
+    ++shown_frames_;
+    window_.show(frame);
+  });
+
+  if (!seek) go_live();
+  run_show();
+
+  if (live) shown_time_ += machine.now() - live_from;
+  if (kit::active_device() == kit::DeviceKind::output) window_.set_sound_latency(audio_.latency());
+  close_row();
+  last_screen_ = text_screen_of(machine);
+  machine.set_display(nullptr);
+  set_scene_observer(nullptr);
+  install_machine(nullptr);
+
+  if (closed_ || stop_requested()) {
+    end.next = Next::quit;
+  } else if (end.next != Next::again) {
+    if (!live) {
+      std::fprintf(stderr, "glimbor: the show ended before it reached --start\n");
+    } else if (options_.loop && !escape.held_by_key()) {
+      end.next = Next::again;
+      end.from = options_.start;
+    }
+  }
+  return end;
+}
+
+int Session::play() {
+  AtomicOutput json;
+  std::string error;
+  if (!options_.json_file.empty() && !json.open(options_.json_file, error)) {
+    std::fprintf(stderr, "glimbor: %s\n", error.c_str());
+    return 1;
+  }
+  const pc::Nanos wall_start = wall_now();
+  std::optional<ShowPoint> start = options_.start;
+  for (bool first = true;; first = false) {
+    const RunEnd end = run(start, first);
+    if (end.next == Next::again) {
+      start = end.from;
+      continue;
+    }
+    if (end.next == Next::finish && !options_.no_prompt) {
+      show_text(last_screen_, wall_now() + kPromptAfter, true);
+    }
+    break;
+  }
+  summary_.frames = shown_frames_;
+  summary_.show_seconds = static_cast<double>(shown_time_) / kNanosPerSecond;
+  summary_.wall_seconds = static_cast<double>(wall_now() - wall_start) / kNanosPerSecond;
+  summary_.speed = summary_.wall_seconds > 0 ? summary_.show_seconds / summary_.wall_seconds : 0;
+  if (json.is_open() && !(json.write(summary_json(summary_)) && json.commit(error))) {
+    std::fprintf(stderr, "glimbor: %s\n",
+                 error.empty() ? "cannot write the summary" : error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int play_show(WindowLink& window, const Options& options) {
+  Session session(window, options);
+  return session.play();
+}
+
+}  // namespace glimbor::host
