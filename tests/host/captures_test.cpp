@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,46 @@ TEST(Png, WritesRgbThatLibpngReadsBack) {
   ASSERT_NE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr), 0) << image.message;
   EXPECT_EQ(back, rgb);
   std::filesystem::remove(path);
+}
+
+// --frames writes palette PNGs: read back as RGB they are the frame's picture, in both modes.
+TEST(Png, IndexedFramesReadBackAsTheirRgbPictures) {
+  std::vector<std::uint8_t> pixels(kFramePixels);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+  std::array<std::uint8_t, 768> dac{};
+  for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>(i % 64);
+  std::array<std::uint8_t, 4000> text{};
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>(i * 13);
+  pc::Frame graphics;
+  graphics.pixels = pixels.data();
+  graphics.palette = dac.data();
+  graphics.video_mode = pc::kModeGraphics320x200;
+  pc::Frame text_screen;
+  text_screen.text = text.data();
+  text_screen.video_mode = pc::kModeText80x25;
+  for (const pc::Frame* frame : {&graphics, &text_screen}) {
+    FrameIndexed indexed;
+    frame_to_indexed(*frame, indexed);
+    const auto path = temp_path("indexed.png");
+    std::string error;
+    ASSERT_TRUE(write_png_indexed(path.string(), indexed.pixels, indexed.palette, kFrameWidth,
+                                  kFrameHeight, error))
+        << error;
+    const std::vector<std::uint8_t> file = read_file(path);
+    ASSERT_GT(file.size(), 26u);
+    EXPECT_EQ(file[25], PNG_COLOR_TYPE_PALETTE);  // the header chunk's colour type
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr), 0) << image.message;
+    FrameRgb rgb;
+    frame_to_rgb(*frame, rgb);
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), rgb.begin(), rgb.end()));
+    std::filesystem::remove(path);
+  }
 }
 
 TEST(Png, ReportsFailures) {
