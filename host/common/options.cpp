@@ -111,8 +111,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
       ->type_name("N")
       ->check(CLI::Range(1u, 1'000'000u));
   app.add_option("--hashes", options.hashes_file,
-                 "Write one line per presented frame: number and FNV-1a hash (- for standard "
-                 "output)")
+                 "Write one line per presented frame: number and XXH3-64 hash of its pixels and "
+                 "palette (- for standard output)")
       ->type_name("FILE")
       ->needs(headless);
   auto* no_sound = app.get_option("--no-sound");

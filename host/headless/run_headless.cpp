@@ -145,6 +145,8 @@ int run_headless(const Options& options) {
       const std::uint64_t to = std::min(audio_delivered, audio_end);
       if (from < to) run.outputs.audio(stereo.subspan(2 * (from - first), 2 * (to - from)));
     };
+  } else {
+    setup.audio_discarded = true;  // nobody hears or keeps it: mixed at the lowest rate
   }
   setup.seen_at = pc::field_seen_from;  // the emulated monitor is the display
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };

@@ -102,7 +102,7 @@ void RunOutputs::record_screen(const pc::Frame& screen, int count) {
 }
 
 void RunOutputs::frame(const pc::Frame& frame) {
-  if (hashes_.is_open()) hashes_.write(hash_line(frame.number, frame_hash(frame)));
+  if (hashes_.is_open()) hashes_.write(hash_line(frame.number, hasher_(frame)));
   if (video_) {
     frame_to_rgb(frame, rgb_);
     video_->add_frame(frame.number, rgb_);

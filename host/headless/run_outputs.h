@@ -14,6 +14,7 @@
 #include "host/common/options.h"
 #include "host/common/summary.h"
 #include "host/headless/fade_tail.h"
+#include "host/headless/frame_hash.h"
 #include "host/headless/video_recorder.h"
 #include "host/headless/wav_writer.h"
 #include "pc/pc.h"
@@ -52,6 +53,7 @@ class RunOutputs {
   FrameRgb rgb_{};            // for the recorder
   FrameIndexed indexed_;      // for the pictures
   AtomicOutput hashes_;
+  FrameHasher hasher_;
   WavWriter wav_;
   std::unique_ptr<FadeTail> tail_;
   AtomicOutput json_;
