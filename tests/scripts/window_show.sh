@@ -11,9 +11,10 @@
 # MODE keys:    Page Up, N and Home move through the show as the summary shows.
 # MODE prompt:  the DOS prompt before and after the show.
 # MODE no_sound: with no sound device, one line says so and the show plays silently.
-# MODE stats:   each pacing's --stats report: the first picture within 100 ms of the start, no
-#               interval between presents above two display refreshes. Real time on a shared
-#               machine: a run the scheduler held up is no evidence, so each gets three tries.
+# MODE stats:   each pacing's --stats report: the first picture within 100 ms of the start
+#               (GLIMBOR_STARTUP_GOAL_MS, 0: unchecked), no interval between presents above two
+#               display refreshes. Real time on a shared machine: a run the scheduler held up is
+#               no evidence, so each gets three tries.
 set -u
 mode=$1 glimbor=$2 probe=$3 work=$4
 shift 4
@@ -249,7 +250,9 @@ stats)
       [ -n "$first" ] && [ -n "$largest" ] || fail "--pacing $pacing: no report: $(cat out.txt)"
       [ "$presents" -gt 100 ] || fail "--pacing $pacing: only $presents presents"
       # Two refreshes of the display (vsync, blend) or of the show (exact).
-      if awk -v f="$first" -v m="$mean" -v l="$largest" 'BEGIN { exit !(f < 100 && l <= 2 * m + 1) }'
+      goal=${GLIMBOR_STARTUP_GOAL_MS:-100}  # 0: not checked
+      if awk -v f="$first" -v g="$goal" -v m="$mean" -v l="$largest" \
+        'BEGIN { exit !((g == 0 || f < g) && l <= 2 * m + 1) }'
       then
         passed=1
         break
