@@ -5,6 +5,7 @@
 // pulls again.
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 #include "kit/engine.h"
@@ -30,6 +31,7 @@ struct Capture {
   std::uint64_t delivered = 0;        // frames handed to the sink
   std::uint64_t rendered = 0;         // frames of the ticks played so far
   std::vector<std::int16_t> pending;  // kept audio rendered, not yet delivered (stereo)
+  std::deque<std::uint64_t> ahead;    // first frames of played ticks not yet begun
   int event = -1;
 };
 
@@ -54,6 +56,9 @@ struct Output {
   // Main thread: the latest frame reported as heard. The estimate from the pulls jitters;
   // reports never go back, so a row or position is never seen to change twice.
   std::uint64_t heard = 0;
+  // Main thread: the latest frame reported as heard when the picture drawn now is seen; it
+  // never goes back either, though the display's delay may shrink.
+  std::uint64_t reported = 0;
   bool paused = false;  // main thread; while set no pull runs
   std::int64_t paused_at = 0;
   // Main thread: the pull count last seen and when (scheduler time) it was first seen; the
@@ -100,8 +105,9 @@ void capture_schedule() {
   Kit& k = kit();
   Scheduler* s = k.setup.scheduler;
   if (k.capture.event >= 0) s->cancel(k.capture.event);
-  // The moment the first frame not rendered yet starts: ceil(frame * 1e9 / rate).
-  const auto frame = static_cast<Nanos>(k.capture.rendered);
+  // The moment the next tick starts: ceil(frame * 1e9 / rate).
+  const auto frame =
+      static_cast<Nanos>(k.capture.ahead.empty() ? k.capture.rendered : k.capture.ahead.front());
   const Nanos at = k.capture.start + (frame * kSecond + k.setup.rate - 1) / k.setup.rate;
   k.capture.event = s->at(at, [] {
     kit().capture.event = -1;
@@ -109,15 +115,14 @@ void capture_schedule() {
   });
 }
 
-void capture_sync() {
+// Plays every tick that has started by the given frame, the one under way included.
+void capture_render_through(std::uint64_t frame) {
   Kit& k = kit();
-  const std::uint64_t target =
-      frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
   const bool keep = !k.setup.audio_discarded;
-  // Render every tick that has started by now, the one under way included.
-  while (k.capture.rendered <= target) {
+  while (k.capture.rendered <= frame) {
+    const std::uint64_t start = k.capture.rendered;
     const std::size_t before = k.capture.pending.size();
-    const auto played = k.engine.play_tick(k.capture.rendered, keep ? &k.capture.pending : nullptr);
+    const auto played = k.engine.play_tick(start, keep ? &k.capture.pending : nullptr);
     std::uint64_t frames = 0;
     if (!played) {  // no module plays: a stretch of silence
       frames = static_cast<std::uint64_t>(k.setup.rate / kSilenceChunksPerSecond);
@@ -128,6 +133,18 @@ void capture_sync() {
       frames = Engine::tick_frames(k.setup.rate, played->tick.tempo);
     }
     k.capture.rendered += frames;
+    if (start > k.capture.delivered) k.capture.ahead.push_back(start);
+  }
+}
+
+void capture_sync() {
+  Kit& k = kit();
+  const std::uint64_t target =
+      frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
+  const bool keep = !k.setup.audio_discarded;
+  capture_render_through(target);
+  while (!k.capture.ahead.empty() && k.capture.ahead.front() <= target) {
+    k.capture.ahead.pop_front();
   }
   const auto n = static_cast<std::size_t>(target - k.capture.delivered);
   if (n > 0 && keep) {
@@ -145,6 +162,7 @@ void capture_restart() {
   Kit& k = kit();
   capture_sync();
   k.capture.pending.clear();
+  k.capture.ahead.clear();
   k.capture.rendered = k.capture.delivered;
   capture_sync();
 }
@@ -308,6 +326,7 @@ bool start_module(const ConvertedModule& module, const std::array<std::int8_t, 4
       // What the audio thread has rendered ahead (less than a tick or a pull) plays out first.
       if (!k.engine.load(module, panning, error)) return false;
       k.output.heard = 0;
+      k.output.reported = 0;
       return true;
   }
   return false;
@@ -338,17 +357,29 @@ MusicInfo heard_now() {
   Kit& k = kit();
   std::optional<Tick> t;
   if (k.open) {
+    // Heard as the picture drawn now is seen: that much later than now.
+    const Nanos now = k.setup.scheduler->now();
+    const Nanos ahead = k.setup.seen_at ? picture_seen_at(now, k.setup.seen_at) - now : 0;
     switch (k.active) {
-      case DeviceKind::capture:
+      case DeviceKind::capture: {
         capture_sync();
-        t = k.engine.tick_at(k.capture.delivered);
+        const std::uint64_t frame = frames_until(now + ahead - k.capture.start, k.setup.rate);
+        if (frame > k.capture.delivered) {
+          capture_render_through(frame);
+          capture_schedule();
+        }
+        t = k.engine.tick_at(std::max(frame, k.capture.delivered));
         break;
+      }
       case DeviceKind::silent:
         t = k.engine.latest();
         break;
-      case DeviceKind::output:
-        t = k.engine.tick_at(output_heard_now(k));
+      case DeviceKind::output: {
+        const std::uint64_t seen = output_heard_now(k) + frames_until(ahead, k.setup.rate);
+        k.output.reported = std::max(k.output.reported, seen);
+        t = k.engine.tick_at(k.output.reported);
         break;
+      }
     }
   }
   MusicInfo info;
@@ -469,6 +500,8 @@ int music_init() {
   k.output.rendered = 0;
   k.output.frame0_time = detail::steady_ns();
   k.output.heard = 0;
+  k.output.reported = 0;
+  detail::reset_picture_timing();
   k.output.paused = false;
   k.output.pulls = 0;
   k.output.pull_frames = detail::kFirstBufferGuess;

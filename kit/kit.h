@@ -57,6 +57,11 @@ struct Setup {
   // Ticks are mixed as the clock reaches them; after any kit call, and at each tick, exactly
   // floor(t * rate / 1e9) frames have arrived, t being the time since music_init.
   std::function<void(std::span<const std::int16_t> stereo)> capture;
+  // When a picture written to video memory at t (the scheduler's time) is first seen: the
+  // start of the monitor's field that shows it, plus a window's own presentation delay. The
+  // kit then reports the music heard as the picture drawn now is seen. Unset: the music heard
+  // now.
+  std::function<Nanos(Nanos t)> seen_at;
   // Capture: set only for runs whose audio is never heard or saved (no sink, and no hand-over
   // of the player to an output device later). The player then mixes at its lowest rate and
   // throws the audio away; the ticks keep the lengths they have at rate, so every tick, row and

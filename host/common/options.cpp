@@ -94,6 +94,16 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "processor), auto (cpu when the renderer is software)")
       ->check(CLI::IsMember({"auto", "gpu", "cpu"}))
       ->excludes(headless);
+  std::string pacing = "auto";
+  app.add_option("--pacing", pacing,
+                 "How the window paces the show's 70.086 Hz to the display: exact (each frame "
+                 "once, at its own time), vsync (the newest frame at each refresh), blend (the "
+                 "two frames around each refresh, mixed), auto (from the display's rate)")
+      ->check(CLI::IsMember({"auto", "exact", "vsync", "blend"}))
+      ->excludes(headless);
+  app.add_flag("--stats", options.stats,
+               "At the end, print the window's frame pacing, its start-up time and processor use")
+      ->excludes(headless);
   app.add_option("--frames", options.frames_dir, "Write presented frames as PNG into DIR")
       ->type_name("DIR")
       ->needs(headless);
@@ -192,6 +202,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   options.scaler = scaler == "gpu"   ? Scaler::gpu
                    : scaler == "cpu" ? Scaler::cpu
                                      : Scaler::automatic;
+  options.pacing = pacing == "exact"   ? Pacing::exact
+                   : pacing == "vsync" ? Pacing::vsync
+                   : pacing == "blend" ? Pacing::blend
+                                       : Pacing::automatic;
   if (options.headless && options.no_prompt && options.record_file.empty()) {
     err << "--no-prompt with --headless requires --record\n";
     return kExitUsage;

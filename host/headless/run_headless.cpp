@@ -148,6 +148,7 @@ int run_headless(const Options& options) {
   } else {
     setup.audio_discarded = true;  // nobody hears or keeps it: mixed at the lowest rate
   }
+  setup.seen_at = pc::field_seen_from;  // the emulated monitor is the display
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
   setup.volume = options.volume;

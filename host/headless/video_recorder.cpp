@@ -21,6 +21,8 @@ namespace {
 constexpr int kPixelAspectWidth = 5;
 constexpr int kPixelAspectHeight = 6;
 constexpr int kMaxTimeBase = 1 << 30;
+// Sound kept from before the first frame: a tenth of a second, several refreshes.
+constexpr int kEarlyPerSecond = 10;
 
 struct FormatDeleter {
   void operator()(AVFormatContext* f) const {
@@ -53,6 +55,10 @@ struct VideoRecorder::State {
   bool anchored = false;
   std::int64_t capture_origin = 0;  // samples from power-on to the capture's first sample
   std::int64_t captured = 0;        // samples the capture device has delivered
+  // Before the first frame: the latest samples (a frame comes once its field has been drawn,
+  // after the sound of its time), from sample early_first since power-on.
+  std::vector<std::int16_t> early;
+  std::int64_t early_first = 0;
   std::string error;
 
   // Unfinished: the muxer closes before the temporary file is removed.
@@ -197,6 +203,8 @@ bool VideoRecorder::add_frame(std::uint64_t number, const FrameRgb& rgb) {
     s.audio_shift =
         samples_before_refresh(s.lead, s.settings.capture_rate) -
         samples_before_refresh(static_cast<std::int64_t>(number), s.settings.capture_rate);
+    if (!s.early.empty()) s.audio.add(s.early_first + s.audio_shift, s.early);
+    s.early.clear();
   }
   return s.add(s.lead + static_cast<std::int64_t>(number - s.first_frame), rgb);
 }
@@ -214,8 +222,21 @@ bool VideoRecorder::add_audio(pc::Nanos now, std::span<const std::int16_t> stere
     s.anchored = true;
     s.capture_origin = samples_before(now, s.settings.capture_rate) - s.captured;
   }
-  // Sound from before the show's first recorded frame is not part of the recording.
-  if (s.started) s.audio.add(s.capture_origin + s.captured - count + s.audio_shift, stereo);
+  const std::int64_t first = s.capture_origin + s.captured - count;
+  if (s.started) {
+    s.audio.add(first + s.audio_shift, stereo);
+    return true;
+  }
+  // Sound from before the show's first recorded frame is not part of the recording: what may
+  // yet be is kept.
+  if (s.early.empty()) s.early_first = first;
+  s.early.insert(s.early.end(), stereo.begin(), stereo.end());
+  const auto keep = static_cast<std::size_t>(2 * s.settings.capture_rate / kEarlyPerSecond);
+  if (s.early.size() > keep) {
+    const std::size_t drop = (s.early.size() - keep) / 2 * 2;
+    s.early.erase(s.early.begin(), s.early.begin() + static_cast<std::ptrdiff_t>(drop));
+    s.early_first += static_cast<std::int64_t>(drop / 2);
+  }
   return true;
 }
 

@@ -74,14 +74,19 @@ mkv)
   done
   cmp -s <(video_frame a.mkv 100 /dev/stdout) <(video_frame a.mkv 300 /dev/stdout) &&
     fail "frames 100 and 300 are the same picture"
-  # The sound: the capture, then silence to the end of the last frame (the run stops inside it).
+  # The sound: the capture up to the end of the last frame, silence where the capture ended
+  # before it. A frame comes once its field has been drawn, so the run may also stop after the
+  # last frame's end; either way each fades out over its own last 10 ms.
   video_audio a.mkv a.raw
-  samples=$(($(stat -c %s a.raw) / 4))
+  raw_bytes=$(stat -c %s a.raw)
+  samples=$((raw_bytes / 4))
   expected=$((frames * dots * rate / clock))
   [ "$samples" = "$expected" ] || fail "$samples audio frames, $expected in $frames video frames"
   wav_bytes=$(($(stat -c %s a.wav) - 44))
   [ "$wav_bytes" -gt $((rate * 4 * 4)) ] || fail "the WAV holds only $wav_bytes bytes"
-  cmp -s -n "$wav_bytes" <(tail -c +45 a.wav) a.raw || fail "the FLAC track is not the WAV"
+  common=$((wav_bytes < raw_bytes ? wav_bytes : raw_bytes))
+  cmp -s -n "$((common - rate * 4 / 100))" <(tail -c +45 a.wav) a.raw ||
+    fail "the FLAC track is not the WAV"
   [ "$(tail -c +$((wav_bytes + 1)) a.raw | tr -d '\000' | wc -c)" = 0 ] ||
     fail "sound after the capture's end"
   ;;
