@@ -5,6 +5,7 @@
 // pulls again.
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 #include "kit/engine.h"
@@ -29,6 +30,7 @@ struct Capture {
   Nanos start = 0;
   std::uint64_t delivered = 0;        // frames handed to the sink
   std::vector<std::int16_t> pending;  // rendered, not yet delivered (stereo)
+  std::deque<std::uint64_t> ahead;    // first frames of rendered ticks not yet begun
   int event = -1;
 };
 
@@ -53,6 +55,9 @@ struct Output {
   // Main thread: the latest frame reported as heard. The estimate from the pulls jitters;
   // reports never go back, so a row or position is never seen to change twice.
   std::uint64_t heard = 0;
+  // Main thread: the latest frame reported as heard when the picture drawn now is seen; it
+  // never goes back either, though the display's delay may shrink.
+  std::uint64_t reported = 0;
   bool paused = false;  // main thread; while set no pull runs
   std::int64_t paused_at = 0;
   // Main thread: the pull count last seen and when (scheduler time) it was first seen; the
@@ -103,8 +108,9 @@ void capture_schedule() {
   Kit& k = kit();
   Scheduler* s = k.setup.scheduler;
   if (k.capture.event >= 0) s->cancel(k.capture.event);
-  // The moment the first frame not rendered yet starts: ceil(frame * 1e9 / rate).
-  const auto frame = static_cast<Nanos>(capture_rendered_end(k));
+  // The moment the next tick starts: ceil(frame * 1e9 / rate).
+  const auto frame = static_cast<Nanos>(k.capture.ahead.empty() ? capture_rendered_end(k)
+                                                                : k.capture.ahead.front());
   const Nanos at = k.capture.start + (frame * kSecond + k.setup.rate - 1) / k.setup.rate;
   k.capture.event = s->at(at, [] {
     kit().capture.event = -1;
@@ -112,18 +118,28 @@ void capture_schedule() {
   });
 }
 
-void capture_sync() {
+// Renders every tick that has started by the given frame, the one under way included.
+void capture_render_through(std::uint64_t frame) {
   Kit& k = kit();
-  const std::uint64_t target =
-      frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
-  // Render every tick that has started by now, the one under way included.
-  while (capture_rendered_end(k) <= target) {
+  while (capture_rendered_end(k) <= frame) {
+    const std::uint64_t start = capture_rendered_end(k);
     const std::size_t before = k.capture.pending.size();
-    k.engine.play_tick(capture_rendered_end(k), &k.capture.pending);
+    k.engine.play_tick(start, &k.capture.pending);
     if (k.capture.pending.size() == before) {  // no module plays: a stretch of silence
       k.capture.pending.resize(
           before + 2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
     }
+    if (start > k.capture.delivered) k.capture.ahead.push_back(start);
+  }
+}
+
+void capture_sync() {
+  Kit& k = kit();
+  const std::uint64_t target =
+      frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
+  capture_render_through(target);
+  while (!k.capture.ahead.empty() && k.capture.ahead.front() <= target) {
+    k.capture.ahead.pop_front();
   }
   const auto n = static_cast<std::size_t>(target - k.capture.delivered);
   if (n > 0) {
@@ -141,6 +157,7 @@ void capture_restart() {
   Kit& k = kit();
   capture_sync();
   k.capture.pending.clear();
+  k.capture.ahead.clear();
   capture_sync();
 }
 
@@ -303,6 +320,7 @@ bool start_module(const ConvertedModule& module, const std::array<std::int8_t, 4
       // What the audio thread has rendered ahead (less than a tick or a pull) plays out first.
       if (!k.engine.load(module, panning, error)) return false;
       k.output.heard = 0;
+      k.output.reported = 0;
       return true;
   }
   return false;
@@ -333,17 +351,29 @@ MusicInfo heard_now() {
   Kit& k = kit();
   std::optional<Tick> t;
   if (k.open) {
+    // Heard as the picture drawn now is seen: that much later than now.
+    const Nanos now = k.setup.scheduler->now();
+    const Nanos ahead = k.setup.seen_at ? picture_seen_at(now, k.setup.seen_at) - now : 0;
     switch (k.active) {
-      case DeviceKind::capture:
+      case DeviceKind::capture: {
         capture_sync();
-        t = k.engine.tick_at(k.capture.delivered);
+        const std::uint64_t frame = frames_until(now + ahead - k.capture.start, k.setup.rate);
+        if (frame > k.capture.delivered) {
+          capture_render_through(frame);
+          capture_schedule();
+        }
+        t = k.engine.tick_at(std::max(frame, k.capture.delivered));
         break;
+      }
       case DeviceKind::silent:
         t = k.engine.latest();
         break;
-      case DeviceKind::output:
-        t = k.engine.tick_at(output_heard_now(k));
+      case DeviceKind::output: {
+        const std::uint64_t seen = output_heard_now(k) + frames_until(ahead, k.setup.rate);
+        k.output.reported = std::max(k.output.reported, seen);
+        t = k.engine.tick_at(k.output.reported);
         break;
+      }
     }
   }
   MusicInfo info;
@@ -464,6 +494,8 @@ int music_init() {
   k.output.rendered = 0;
   k.output.frame0_time = detail::steady_ns();
   k.output.heard = 0;
+  k.output.reported = 0;
+  detail::reset_picture_timing();
   k.output.paused = false;
   k.output.pulls = 0;
   k.output.pull_frames = detail::kFirstBufferGuess;

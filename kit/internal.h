@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,5 +77,10 @@ void set_update_rate(std::uint16_t rate);
 MusicInfo heard_now();
 
 void cancel_retrace_events();  // retrace.cpp
+
+// When the picture the show starts drawing now will be seen, the show being read the music
+// information once a frame (picture_timing.cpp). reset_picture_timing at music_init.
+Nanos picture_seen_at(Nanos now, const std::function<Nanos(Nanos)>& seen_at);
+void reset_picture_timing();
 
 }  // namespace glimbor::kit::detail

@@ -57,6 +57,11 @@ struct Setup {
   // Ticks are mixed as the clock reaches them; after any kit call, and at each tick, exactly
   // floor(t * rate / 1e9) frames have arrived, t being the time since music_init.
   std::function<void(std::span<const std::int16_t> stereo)> capture;
+  // When a picture written to video memory at t (the scheduler's time) is first seen: the
+  // start of the monitor's field that shows it, plus a window's own presentation delay. The
+  // kit then reports the music heard as the picture drawn now is seen. Unset: the music heard
+  // now.
+  std::function<Nanos(Nanos t)> seen_at;
   // The error exit switches the display back to text mode 3 through this.
   std::function<void()> set_text_mode;
   int rate = 44100;

@@ -1,4 +1,7 @@
 // The one clock: retrace scan-outs and timer interrupts in time order, in real or virtual time.
+// Field k is what the monitor draws from the end of retrace k; a program that writes its frame
+// just after the retrace is seen in that field, as on a VGA. The field's frame is taken when it
+// has been drawn, at the start of retrace k + 1, so that it holds everything written meanwhile.
 #include <algorithm>
 #include <thread>
 
@@ -10,8 +13,13 @@ namespace {
 
 enum class Due { none, scanout, event };
 
+// Field k has been drawn when retrace k + 1 starts.
+Nanos field_drawn(std::int64_t k) {
+  return retrace_start(k + 1);
+}
+
 Nanos scanout_time(const Machine::State& s) {
-  return retrace_start(s.next_scanout);
+  return field_drawn(s.next_scanout);
 }
 
 Nanos first_event_time(const Machine::State& s) {
@@ -52,7 +60,7 @@ void scan_out(Machine::State& s, bool show) {
   if (!s.display) return;
   Frame f;
   f.number = static_cast<std::uint64_t>(k);
-  f.time = retrace_start(k);
+  f.time = retrace_end(k);
   f.pixels = s.video.data();
   f.palette = s.dac.entries().data();
   f.text = s.text.data();
@@ -87,7 +95,7 @@ void run_due_real(Machine::State& s) {
   const Nanos limit = clock_now(s);
   for (Due d = next_due(s, limit); d != Due::none; d = next_due(s, limit)) {
     if (d == Due::scanout) {
-      scan_out(s, retrace_start(s.next_scanout + 1) > limit);
+      scan_out(s, field_drawn(s.next_scanout + 1) > limit);
     } else {
       run_event(s);
     }

@@ -39,7 +39,7 @@ struct Machine::State {
   int next_event_id = 1;
   bool interrupts = true;
   int handler_depth = 0;          // > 0 while an event handler or the display callback runs
-  std::int64_t next_scanout = 0;  // refresh whose retrace start is the next scan-out
+  std::int64_t next_scanout = 0;  // the field scanned out next
   std::uint64_t presented = 0;
   std::function<void(const Frame&)> display;
   std::function<void(Nanos)> sleep;  // empty: the thread sleeps

@@ -40,6 +40,10 @@ constexpr Nanos retrace_end(std::int64_t k) {
   return dots_to_nanos(k * kDotsPerRefresh + kRetraceDots);
 }
 
+// When what video memory holds at t (t >= 0) is first seen: the start of the field whose frame
+// is taken at the next retrace start, that is the end of the latest retrace begun by t.
+Nanos field_seen_from(Nanos t);
+
 // Ports used by the show and the library.
 inline constexpr std::uint16_t kPortKeyboardData = 0x60;
 inline constexpr std::uint16_t kPortTimerChannel0 = 0x40;
@@ -69,13 +73,14 @@ inline constexpr Nanos kPortAccessCost = 1'000;
 inline constexpr Nanos kDosReadTimeout = 10'000'000'000;
 inline constexpr std::uint8_t kCarriageReturn = 13;
 
-// One presented frame: what the monitor scans out at the start of a vertical retrace.
+// One presented frame: the field the monitor draws after a vertical retrace, as video memory
+// holds it by the time the field has been drawn.
 struct Frame {
-  // The refresh it belongs to: 0 is the retrace at power-on. Consecutive in virtual time; in
-  // real time a late machine presents only the newest of several overdue retraces.
+  // The refresh it belongs to: field 0 follows the retrace at power-on. Consecutive in virtual
+  // time; in real time a late machine presents only the newest of several overdue fields.
   std::uint64_t number = 0;
-  Nanos time = 0;
-  const std::uint8_t* pixels = nullptr;   // 64000 palette indices, row-major 320 x 200
+  Nanos time = 0;                        // when the field starts to be seen: the end of its retrace
+  const std::uint8_t* pixels = nullptr;  // 64000 palette indices, row-major 320 x 200
   const std::uint8_t* palette = nullptr;  // 256 x (r, g, b), 6-bit components
   const std::uint8_t* text = nullptr;     // 80 x 25 cells of (character, attribute) at 0xB800:0
   std::uint8_t video_mode = kModeText80x25;
@@ -145,7 +150,8 @@ class Machine final : public kit::Scheduler {
   // Host side: a key event (scan code; release = press | 0x80) and an ASCII key for DOS input.
   void key_event(std::uint8_t scancode);
   void key_char(std::uint8_t ch);
-  // Called at the start of every vertical retrace with the scanned-out frame.
+  // Called with each field's frame once the field has been drawn (at the start of the next
+  // retrace, one refresh after the frame's time).
   void set_display(std::function<void(const Frame&)> display);
   // How a real-time wait passes the time up to a machine moment; by default the thread sleeps.
   // A host whose main flow must hand control back to its caller (a browser page) sets its own,

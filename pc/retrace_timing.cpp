@@ -21,6 +21,10 @@ std::int64_t edges_through(Nanos t) {
   return 2 * k + 1 + (t >= retrace_end(k) ? 1 : 0);
 }
 
+Nanos field_seen_from(Nanos t) {
+  return retrace_end(refresh_at(t));
+}
+
 Nanos edge_time(std::int64_t edge) {
   return edge % 2 == 0 ? retrace_start(edge / 2) : retrace_end(edge / 2);
 }

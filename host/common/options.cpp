@@ -72,6 +72,16 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "processor), auto (cpu when the renderer is software)")
       ->check(CLI::IsMember({"auto", "gpu", "cpu"}))
       ->excludes(headless);
+  std::string pacing = "auto";
+  app.add_option("--pacing", pacing,
+                 "How the window paces the show's 70.086 Hz to the display: exact (each frame "
+                 "once, at its own time), vsync (the newest frame at each refresh), blend (the "
+                 "two frames around each refresh, mixed), auto (from the display's rate)")
+      ->check(CLI::IsMember({"auto", "exact", "vsync", "blend"}))
+      ->excludes(headless);
+  app.add_flag("--stats", options.stats,
+               "At the end, print the window's frame pacing, its start-up time and processor use")
+      ->excludes(headless);
   app.add_option("--frames", options.frames_dir, "Write presented frames as PNG into DIR")
       ->type_name("DIR")
       ->needs(headless);
@@ -152,6 +162,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   options.scaler = scaler == "gpu"   ? Scaler::gpu
                    : scaler == "cpu" ? Scaler::cpu
                                      : Scaler::automatic;
+  options.pacing = pacing == "exact"   ? Pacing::exact
+                   : pacing == "vsync" ? Pacing::vsync
+                   : pacing == "blend" ? Pacing::blend
+                                       : Pacing::automatic;
   if (app.count("--every") > 0 && options.frames_dir.empty()) {
     err << "--every requires --frames\n";
     return kExitUsage;

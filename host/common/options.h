@@ -15,11 +15,21 @@ namespace glimbor::host {
 // processor, or on the processor only when the renderer itself works in software.
 enum class Scaler { automatic, gpu, cpu };
 
+// How the window paces the show's 70.086 frames a second to the display's refreshes.
+enum class Pacing {
+  automatic,  // chosen from the display's refresh rate
+  exact,      // every frame once, at its own time
+  vsync,      // at each display refresh, the newest frame
+  blend       // at each display refresh, the two frames around it mixed by the phase
+};
+
 struct Options {
   bool headless = false;
   bool no_sound = false;
   bool fullscreen = false;
   Scaler scaler = Scaler::automatic;
+  Pacing pacing = Pacing::automatic;
+  bool stats = false;       // the window: print pacing, start-up and processor figures at the end
   std::string frames_dir;   // headless: write presented frames as PNG here
   std::uint32_t every = 1;  // ... every N-th frame
   std::string hashes_file;  // these three: kStandardOutput for standard output

@@ -131,6 +131,7 @@ int run_headless(const Options& options) {
       if (from < to) run.outputs.audio(stereo.subspan(2 * (from - first), 2 * (to - from)));
     };
   }
+  setup.seen_at = pc::field_seen_from;  // the emulated monitor is the display
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
   setup.volume = options.volume;

@@ -1,11 +1,15 @@
-// The SDL2 window: the 320 x 200 frame at 4:3 with sharp pixels. The frame is scaled up by
-// whole numbers (nearest) into an intermediate texture, which is then scaled smoothly (linear)
-// to the 4:3 rectangle of the window, so pixel edges stay crisp at any window size. Where the
-// renderer itself runs on the processor, SharpScaler makes the same picture far more cheaply
-// straight into the window's surface.
+// The SDL2 window: the 320 x 200 frame at 4:3 with sharp pixels. The frame is uploaded as it is
+// and scaled up on the graphics renderer by whole numbers (nearest) into an intermediate
+// texture, which is then scaled smoothly (linear) to the 4:3 rectangle of the window, so pixel
+// edges stay crisp at any window size. Where rendering would run on the processor, SharpScaler
+// makes the same picture far more cheaply straight into the window's surface, only for the rows
+// that changed.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -20,9 +24,11 @@ namespace {
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
 constexpr unsigned kGlRenderer = 0x1F01;  // glGetString(GL_RENDERER)
+constexpr double kShowHz = 70.086;
+constexpr double kModeTolerance = 0.01;
 
 // A renderer that rasterises on the processor: SDL's own, or OpenGL through Mesa's software
-// drivers (as under Xvfb), where filtering a window-sized texture costs a core.
+// drivers, where filtering a window-sized texture costs a core.
 bool renders_in_software(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
@@ -37,38 +43,98 @@ bool renders_in_software(SDL_Renderer* renderer) {
          std::strstr(text, "swrast") != nullptr;
 }
 
+// An X server that offers no direct rendering (Xvfb, a remote display): OpenGL there runs on
+// the processor. Asking costs a round trip; setting up OpenGL to find out costs 100 ms.
+bool x_server_without_direct_rendering(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window, &wm) != SDL_TRUE || wm.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = wm.info.x11.display;
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    if (XQueryExtension(display, extension, &opcode, &event, &error)) return false;
+  }
+  return true;
+}
+
 // Surfaces of four bytes per pixel, one byte per channel, suit the processor scaler.
 bool byte_channels(const SDL_PixelFormat* f) {
   return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
          f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0;
 }
+
+std::uint32_t pack(const SDL_PixelFormat* f, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return (std::uint32_t{r} << f->Rshift) | (std::uint32_t{g} << f->Gshift) |
+         (std::uint32_t{b} << f->Bshift) | f->Amask;
+}
+
+void map_palette(const SDL_PixelFormat* f, const std::array<std::uint8_t, 768>& palette,
+                 std::array<std::uint32_t, 256>& colours) {
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = pack(f, widen_component(palette[i * 3]), widen_component(palette[i * 3 + 1]),
+                      widen_component(palette[i * 3 + 2]));
+  }
+}
+
+bool same_row(const ReceivedFrame& a, const ReceivedFrame& b, int y) {
+  const std::size_t at = static_cast<std::size_t>(y) * kFrameWidth;
+  if (a.graphics != b.graphics) return false;
+  if (a.graphics) return std::memcmp(&a.pixels[at], &b.pixels[at], kFrameWidth) == 0;
+  return std::memcmp(&a.rgb[at * 3], &b.rgb[at * 3], kFrameWidth * 3) == 0;
+}
+
+bool same_colours(const ReceivedFrame& a, const ReceivedFrame& b) {
+  return a.graphics == b.graphics && (!a.graphics || a.palette == b.palette);
+}
 }  // namespace
 
 std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::string& error,
-                                       Scaler scaler) {
+                                       Scaler scaler, bool vsync) {
   std::unique_ptr<Window> w(new Window);
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, vsync ? "1" : "0");
   // Hidden until its renderer is settled: making one may replace the system's window.
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
                        (fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u);
   w->window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kInitialWidth, kInitialHeight, flags);
-  if (w->window_ != nullptr) {
-    SDL_SetWindowMinimumSize(w->window_, kFrameWidth, kFrameHeight * 6 / 5);
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  }
-  if (w->renderer_ != nullptr) {
-    w->frame_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                  kFrameWidth, kFrameHeight);
-  }
-  if (w->frame_ == nullptr) {
+  if (w->window_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_SetTextureScaleMode(w->frame_, SDL_ScaleModeNearest);
-  SDL_UpdateTexture(w->frame_, nullptr, w->rgb_.data(), kFrameWidth * 3);
-  if (scaler == Scaler::cpu || (scaler == Scaler::automatic && renders_in_software(w->renderer_))) {
-    w->software_ = w->use_window_surface();
+  SDL_SetWindowMinimumSize(w->window_, kFrameWidth, kFrameHeight * 6 / 5);
+  const bool processor = scaler == Scaler::cpu || (scaler == Scaler::automatic &&
+                                                   x_server_without_direct_rendering(w->window_));
+  if (!processor || !w->use_window_surface()) {
+    w->renderer_ = SDL_CreateRenderer(
+        w->window_, -1,
+        SDL_RENDERER_TARGETTEXTURE | (vsync ? Uint32{SDL_RENDERER_PRESENTVSYNC} : 0u));
+    if (w->renderer_ != nullptr) {
+      w->frame_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_RGB24,
+                                    SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+    }
+    if (w->frame_ == nullptr) {
+      error = SDL_GetError();
+      return nullptr;
+    }
+    SDL_SetTextureScaleMode(w->frame_, SDL_ScaleModeNearest);
+    SDL_UpdateTexture(w->frame_, nullptr, w->rgb_.data(), kFrameWidth * 3);
+    SDL_RendererInfo info{};
+    w->vsync_ = SDL_GetRendererInfo(w->renderer_, &info) == 0 &&
+                (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // A renderer that turns out to work on the processor after all gives way to the scaler.
+    if (scaler == Scaler::automatic && renders_in_software(w->renderer_)) {
+      SDL_DestroyTexture(w->frame_);
+      SDL_DestroyRenderer(w->renderer_);
+      w->frame_ = nullptr;
+      w->renderer_ = nullptr;
+      w->vsync_ = false;
+      if (!w->use_window_surface()) {
+        error = "no renderer and no usable window surface";
+        return nullptr;
+      }
+    }
   }
   SDL_ShowWindow(w->window_);
   w->redraw();
@@ -76,25 +142,66 @@ std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::
 }
 
 bool Window::use_window_surface() {
-  SDL_DestroyTexture(frame_);
-  SDL_DestroyRenderer(renderer_);
-  frame_ = nullptr;
-  renderer_ = nullptr;
   // Straight to the windowing system, not through a renderer's texture again.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface != nullptr && byte_channels(surface->format)) {
-    mapped_.assign(kFramePixels, 0);
-    return true;
+  if (surface == nullptr || !byte_channels(surface->format)) return false;
+  software_ = true;
+  row_.assign(kFrameWidth, 0);
+  return true;
+}
+
+Window::~Window() {
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+double Window::refresh_hz() const {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+bool Window::use_70_hz_mode() {
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0) return false;
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return false;
+  // The largest mode of about 70 Hz, ideally the desktop's own size.
+  std::optional<SDL_DisplayMode> best;
+  for (int i = 0; i < SDL_GetNumDisplayModes(display); ++i) {
+    SDL_DisplayMode m{};
+    if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+    if (std::abs(m.refresh_rate - kShowHz) > kShowHz * kModeTolerance) continue;
+    if (!best || (m.w == desktop.w && m.h == desktop.h) ||
+        (best->w != desktop.w && m.w * m.h > best->w * best->h)) {
+      best = m;
+    }
   }
-  // Keep the renderer after all.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ != nullptr) {
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                               kFrameWidth, kFrameHeight);
+  if (!best || SDL_SetWindowDisplayMode(window_, &*best) != 0 ||
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
+    return false;
   }
-  if (frame_ != nullptr) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-  return false;
+  dirty_ = true;
+  return true;
+}
+
+SharpScaler::SourceRow Window::surface_row(int y) {
+  const SDL_PixelFormat* f = SDL_GetWindowSurface(window_)->format;
+  const std::size_t at = static_cast<std::size_t>(y) * kFrameWidth;
+  if (a_ != nullptr && weight_ == 0 && a_->graphics) {
+    return {nullptr, a_->pixels.data() + at, colours_.data()};
+  }
+  if (a_ != nullptr && weight_ > 0) {
+    mix_.row(y, {f->Rshift, f->Gshift, f->Bshift, f->Amask}, row_.data());
+    return {row_.data(), nullptr, nullptr};
+  }
+  const std::uint8_t* p = a_ != nullptr ? a_->rgb.data() + at * 3 : rgb_.data() + at * 3;
+  for (std::size_t x = 0; x < kFrameWidth; ++x, p += 3) row_[x] = pack(f, p[0], p[1], p[2]);
+  return {row_.data(), nullptr, nullptr};
 }
 
 void Window::redraw_surface() {
@@ -104,29 +211,34 @@ void Window::redraw_surface() {
   if (r.width <= 0 || r.height <= 0) return;
   if (scaler_.width() != r.width || scaler_.height() != r.height) {
     scaler_.configure(r.width, r.height);
+    dirty_ = true;
   }
   const SDL_PixelFormat* f = surface->format;
-  if (mapped_format_ != f->format) map_rgb();
-  if (dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
+  if (surface_format_ != f->format) {
+    surface_format_ = f->format;
+    dirty_ = true;
+  }
+  if (a_ != nullptr && a_->graphics) map_palette(f, a_->palette, colours_);
+  if (dirty_) {
+    changed_.fill(true);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
+  }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-  scaler_.scale(std::span<const std::uint32_t, kFramePixels>(mapped_.data(), kFramePixels),
+  scaler_.scale([this](int y) { return surface_row(y); }, changed_,
                 reinterpret_cast<std::uint32_t*>(pixels + r.y * surface->pitch + r.x * 4),
-                static_cast<std::size_t>(surface->pitch) / 4);
+                static_cast<std::size_t>(surface->pitch) / 4, written_);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const SDL_Rect picture{r.x, r.y, r.width, r.height};
   if (dirty_) {
     SDL_UpdateWindowSurface(window_);
-  } else {
-    SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
+    return;
   }
-}
-
-Window::~Window() {
-  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  std::vector<SDL_Rect> rects;
+  for (const SharpScaler::OutputRows& rows : written_) {
+    rects.push_back({r.x, r.y + rows.first, r.width, rows.end - rows.first});
+  }
+  if (!rects.empty())
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 bool Window::prepare_scaler(int output_width, int output_height) {
@@ -171,80 +283,60 @@ void Window::redraw() {
   dirty_ = false;
 }
 
-namespace {
-std::uint32_t pack(const SDL_PixelFormat* f, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return (std::uint32_t{r} << f->Rshift) | (std::uint32_t{g} << f->Gshift) |
-         (std::uint32_t{b} << f->Bshift) | f->Amask;
-}
-}  // namespace
-
 const FrameRgb& Window::picture() {
-  if (rgb_stale_) {
-    if (graphics_) {
-      indexed_to_rgb(pixels_, palette_, rgb_);
+  if (rgb_stale_ && a_ != nullptr) {
+    if (weight_ > 0) {
+      for (int y = 0; y < kFrameHeight; ++y) {
+        mix_.row(y, rgb_.data() + static_cast<std::size_t>(y) * kFrameWidth * 3);
+      }
+    } else if (a_->graphics) {
+      indexed_to_rgb(a_->pixels, a_->palette, rgb_);
     } else {
-      rgb_.fill(0);
+      std::copy(a_->rgb.begin(), a_->rgb.end(), rgb_.begin());
     }
     rgb_stale_ = false;
   }
   return rgb_;
 }
 
-void Window::map_rgb() {
-  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;  // mapped at the next redraw
-  const SDL_PixelFormat* f = surface->format;
-  const FrameRgb& rgb = picture();
-  for (std::size_t i = 0; i < kFramePixels; ++i) {
-    mapped_[i] = pack(f, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
-  }
-  mapped_format_ = f->format;
+void Window::upload() {
+  SDL_UpdateTexture(frame_, nullptr, picture().data(), kFrameWidth * 3);
 }
 
 void Window::show(const FrameRgb& rgb) {
-  if (!dirty_ && !rgb_stale_ && rgb == rgb_) return;  // nothing new to present
+  if (!dirty_ && a_ == nullptr && rgb == rgb_) return;  // nothing new to present
   rgb_ = rgb;
+  a_ = b_ = nullptr;
+  weight_ = 0;
   rgb_stale_ = false;
   if (software_) {
-    map_rgb();
+    changed_.fill(true);
   } else {
     SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
   }
   redraw();
 }
 
-void Window::show(const pc::Frame& frame) {
-  const bool graphics = frame.video_mode == pc::kModeGraphics320x200 && frame.pixels != nullptr &&
-                        frame.palette != nullptr;
-  if (!software_ || !graphics) {
-    FrameRgb rgb;
-    frame_to_rgb(frame, rgb);
-    show(rgb);
-    return;
+void Window::present(const FramePtr& a, const FramePtr& b, std::uint32_t weight) {
+  if (weight == 0 || b == nullptr) weight = 0;
+  const FramePtr& later = weight > 0 ? b : a;
+  if (!dirty_ && a == a_ && later == b_ && weight == weight_) return;  // the same picture
+  if (weight > 0) mix_.set(*a, *later, weight);
+  if (software_) {
+    // The rows whose mix is not what the window shows already.
+    const bool kept_colours = a_ != nullptr && b_ != nullptr && same_colours(*a, *a_) &&
+                              same_colours(*later, *b_) && same_colours(*a, *later);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      bool same = kept_colours && same_row(*a, *a_, y) && same_row(*later, *b_, y);
+      if (same && weight != weight_) same = same_row(*a, *later, y);
+      changed_[static_cast<std::size_t>(y)] = !same;
+    }
   }
-  // The processor path maps indices straight to the surface's pixels.
-  if (!dirty_ && rgb_stale_ && graphics_ &&
-      std::memcmp(pixels_.data(), frame.pixels, kFramePixels) == 0 &&
-      std::memcmp(palette_.data(), frame.palette, palette_.size()) == 0) {
-    return;  // nothing new to present
-  }
-  std::memcpy(pixels_.data(), frame.pixels, kFramePixels);
-  std::memcpy(palette_.data(), frame.palette, palette_.size());
-  graphics_ = true;
+  a_ = a;
+  b_ = later;
+  weight_ = weight;
   rgb_stale_ = true;
-  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) {
-    mapped_format_ = 0;  // mapped from the kept frame at the next redraw
-    return;
-  }
-  const SDL_PixelFormat* f = surface->format;
-  std::array<std::uint32_t, 256> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = pack(f, widen_component(palette_[i * 3]), widen_component(palette_[i * 3 + 1]),
-                      widen_component(palette_[i * 3 + 2]));
-  }
-  for (std::size_t i = 0; i < kFramePixels; ++i) mapped_[i] = colours[pixels_[i]];
-  mapped_format_ = f->format;
+  if (!software_) upload();
   redraw();
 }
 
@@ -256,7 +348,7 @@ void Window::pump(const std::function<void(const SDL_Event&)>& on_event) {
     } else if (!software_ &&
                (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)) {
       dirty_ = true;
-      SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameWidth * 3);
+      upload();
     } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
       const SDL_Scancode key = e.key.keysym.scancode;
       if (key == SDL_SCANCODE_F11 ||
@@ -274,7 +366,7 @@ void Window::pump(const std::function<void(const SDL_Event&)>& on_event) {
 }
 
 void Window::toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
   dirty_ = true;
 }

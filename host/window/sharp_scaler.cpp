@@ -2,6 +2,7 @@
 // frame linearly at its centre; it blends two frame pixels only where the sample falls across
 // the edge between them, so most pixels are plain copies.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -26,17 +27,16 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weigh
   return (even & 0x00FF00FFu) | (odd & 0xFF00FF00u);
 }
 
+constexpr int kMaxReplicate = 6;
+
 // Each of the frame's 320 pixels n times: the horizontal pass at whole multiples of the width.
-template <int n>
-void replicate(const std::uint32_t* __restrict row, std::uint32_t* __restrict out) {
+template <int n, class Pixel>
+void replicate(const Pixel& pixel, std::uint32_t* __restrict out) {
   for (int x = 0; x < kFrameWidth; ++x) {
-    for (int i = 0; i < n; ++i) out[x * n + i] = row[x];
+    const std::uint32_t p = pixel(x);
+    for (int i = 0; i < n; ++i) out[x * n + i] = p;
   }
 }
-
-using Replicate = void (*)(const std::uint32_t*, std::uint32_t*);
-constexpr Replicate kReplicate[] = {replicate<1>, replicate<2>, replicate<3>,
-                                    replicate<4>, replicate<5>, replicate<6>};
 
 void blend_row(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
                std::uint32_t* __restrict out, std::size_t count, std::uint32_t weight) {
@@ -90,37 +90,89 @@ void SharpScaler::configure(int width, int height) {
 
 void SharpScaler::scale(std::span<const std::uint32_t, kFramePixels> source, std::uint32_t* out,
                         std::size_t pitch) const {
+  std::array<bool, kFrameHeight> all;
+  all.fill(true);
+  std::vector<OutputRows> written;
+  scale(
+      [&](int y) {
+        return SourceRow{source.data() + static_cast<std::size_t>(y) * kFrameWidth, nullptr,
+                         nullptr};
+      },
+      all, out, pitch, written);
+}
+
+// One frame row scaled across; pixel(x) gives its pixel x.
+template <class Pixel>
+void SharpScaler::across(const Pixel& pixel, std::uint32_t* out) const {
+  const auto width = static_cast<std::size_t>(width_);
+  if (width % kFrameWidth == 0) {
+    switch (width / kFrameWidth) {
+      case 1:
+        return replicate<1>(pixel, out);
+      case 2:
+        return replicate<2>(pixel, out);
+      case 3:
+        return replicate<3>(pixel, out);
+      case 4:
+        return replicate<4>(pixel, out);
+      case 5:
+        return replicate<5>(pixel, out);
+      case kMaxReplicate:
+        return replicate<kMaxReplicate>(pixel, out);
+      default:
+        break;
+    }
+  }
+  for (const Run& run : runs_) {
+    if (run.weight == 0) {
+      const std::uint32_t p = pixel(run.first);
+      for (std::uint16_t i = 0; i < run.count; ++i) *out++ = p;
+    } else {
+      *out++ = blend(pixel(run.first), pixel(run.first + 1), run.weight);
+    }
+  }
+}
+
+void SharpScaler::scale(const RowSource& row, std::span<const bool, kFrameHeight> changed,
+                        std::uint32_t* out, std::size_t pitch,
+                        std::vector<OutputRows>& written) const {
+  written.clear();
   const auto width = static_cast<std::size_t>(width_);
   // Frame rows scaled across, made as the output rows come to need them: rows only ever ask
   // for the row they lie on and the next, so two are kept.
   const auto wide = [&](int y) { return wide_.data() + static_cast<std::size_t>(y & 1) * width; };
-  int made = -1;
+  std::array<int, 2> held = {-1, -1};
+  const auto make = [&](int y) {
+    if (held[static_cast<std::size_t>(y & 1)] == y) return;
+    held[static_cast<std::size_t>(y & 1)] = y;
+    const SourceRow source = row(y);
+    // Indices go through the colour table as they are read: no separate mapping pass.
+    if (source.indices != nullptr) {
+      const std::uint8_t* __restrict indices = source.indices;
+      const std::uint32_t* __restrict colours = source.colours;
+      across([=](int x) { return colours[indices[x]]; }, wide(y));
+    } else {
+      const std::uint32_t* __restrict pixels = source.pixels;
+      across([=](int x) { return pixels[x]; }, wide(y));
+    }
+  };
   for (std::size_t y = 0; y < rows_.size(); ++y) {
     const Tap& t = rows_[y];
-    while (made < t.second) {
-      ++made;
-      const std::uint32_t* row = source.data() + static_cast<std::size_t>(made) * kFrameWidth;
-      std::uint32_t* across = wide(made);
-      if (width % kFrameWidth == 0 && width / kFrameWidth <= std::size(kReplicate)) {
-        kReplicate[width / kFrameWidth - 1](row, across);
-        continue;
-      }
-      for (const Run& run : runs_) {
-        if (run.weight == 0) {
-          const std::uint32_t p = row[run.first];
-          for (std::uint16_t i = 0; i < run.count; ++i) *across++ = p;
-        } else {
-          *across++ = blend(row[run.first], row[run.first + 1], run.weight);
-        }
-      }
-    }
-    const std::uint32_t* a = wide(t.first);
+    if (!changed[t.first] && !changed[t.second]) continue;
+    make(t.first);
     std::uint32_t* target = out + y * pitch;
     if (t.weight == 0) {
-      std::memcpy(target, a, width * sizeof(std::uint32_t));
-      continue;
+      std::memcpy(target, wide(t.first), width * sizeof(std::uint32_t));
+    } else {
+      make(t.second);
+      blend_row(wide(t.first), wide(t.second), target, width, t.weight);
     }
-    blend_row(a, wide(t.second), target, width, t.weight);
+    const int at = static_cast<int>(y);
+    if (!written.empty() && written.back().end == at) {
+      ++written.back().end;
+    } else {
+      written.push_back({at, at + 1});
+    }
   }
 }
 

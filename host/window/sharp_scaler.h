@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,21 @@ class SharpScaler {
   // pixels, pitch pixels apart.
   void scale(std::span<const std::uint32_t, kFramePixels> source, std::uint32_t* out,
              std::size_t pitch) const;
+  // The same for only the output rows that draw on a changed frame row (changed[y]), the frame
+  // rows made on demand: row(y) gives frame row y, 320 pixels or 320 indices into 256 colours
+  // (valid until the next call). written: the runs of output rows written, [first, end).
+  struct SourceRow {
+    const std::uint32_t* pixels;
+    const std::uint8_t* indices;
+    const std::uint32_t* colours;
+  };
+  using RowSource = std::function<SourceRow(int y)>;
+  struct OutputRows {
+    int first;
+    int end;
+  };
+  void scale(const RowSource& row, std::span<const bool, kFrameHeight> changed, std::uint32_t* out,
+             std::size_t pitch, std::vector<OutputRows>& written) const;
 
  private:
   // An output column or row: the two frame columns or rows it lies between, and the weight
@@ -39,6 +55,8 @@ class SharpScaler {
     std::uint32_t weight;
   };
   static std::vector<Tap> taps(int size, int frame);
+  template <class Pixel>
+  void across(const Pixel& pixel, std::uint32_t* out) const;
   int width_ = 0;
   int height_ = 0;
   std::vector<Run> runs_;

@@ -102,7 +102,7 @@ using EventHandler = std::function<void(const SDL_Event&)>;
 
 class Session {
  public:
-  Session(Window& window, const Options& options)
+  Session(WindowLink& window, const Options& options)
       : window_(window), options_(options), volume_(options.volume) {}
   int play();
 
@@ -115,12 +115,13 @@ class Session {
   void change_volume(int delta);
   void tell_silent();
 
-  Window& window_;
+  WindowLink& window_;
   const Options& options_;
   SdlAudioOutput audio_;
   Summary summary_;
   int volume_;
   bool closed_ = false;
+  bool live_ = false;  // this run is seen: the clock runs in real time
   bool told_silent_ = false;
   pc::Nanos shown_time_ = 0;  // show time played in the window, over all runs
   std::uint64_t shown_frames_ = 0;
@@ -139,9 +140,9 @@ bool Session::show_text(const TextScreen& screen, pc::Nanos until, bool key_ends
     f.number = static_cast<std::uint64_t>((now - start) / pc::retrace_start(1));  // the blink
     window_.show(f);
     if (now >= until) break;
-    SDL_WaitEventTimeout(
-        nullptr, static_cast<int>(std::min<pc::Nanos>(kPromptWaitMs, (until - now) / 1'000'000)));
-    window_.pump([&](const SDL_Event& e) {
+    window_.wait_event(
+        std::chrono::milliseconds(std::min<pc::Nanos>(kPromptWaitMs, (until - now) / 1'000'000)));
+    window_.events([&](const SDL_Event& e) {
       if (e.type == SDL_QUIT) closed_ = true;
       if (key_ends && e.type == SDL_KEYDOWN && e.key.repeat == 0) done = true;
     });
@@ -174,8 +175,8 @@ void Session::pause(pc::Machine& machine, const EventHandler& handle) {
   std::vector<SDL_Event> after;
   bool resume = false;
   while (!resume && !stop_requested()) {
-    SDL_WaitEventTimeout(nullptr, kPausedWaitMs);
-    window_.pump([&](const SDL_Event& e) {
+    window_.wait_event(std::chrono::milliseconds(kPausedWaitMs));
+    window_.events([&](const SDL_Event& e) {
       if (resume) {
         after.push_back(e);
         return;
@@ -218,6 +219,12 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   if (asked == kit::DeviceKind::capture) setup.capture = [](std::span<const std::int16_t>) {};
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
+  // Unseen (a seek's way to its point) the monitor is the display, as in a headless run; seen,
+  // the window's own delay comes on top.
+  live_ = false;
+  setup.seen_at = [this](pc::Nanos t) {
+    return pc::field_seen_from(t) + (live_ ? window_.shown_after() : 0);
+  };
   setup.volume = volume_;
   setup.separation = options_.separation.value_or(kWindowSeparation);
   kit::configure(setup);
@@ -247,6 +254,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
     }
     machine.switch_to_real_time();
     live = true;
+    live_ = true;
     live_from = machine.now();
   };
   auto open_row = [&](std::uint64_t first_frame) {
@@ -321,7 +329,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
       open_row(frame.number);
     }
     if (aborting) return;
-    window_.pump(handle);
+    window_.events(handle);
     escape.at_frame(frame, wall_now());
     if (closed_ || aborting) return;
     ++shown_frames_;
@@ -332,6 +340,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   run_show();
 
   if (live) shown_time_ += machine.now() - live_from;
+  if (kit::active_device() == kit::DeviceKind::output) window_.set_sound_latency(audio_.latency());
   close_row();
   last_screen_ = text_screen_of(machine);
   machine.set_display(nullptr);
@@ -385,7 +394,7 @@ int Session::play() {
 
 }  // namespace
 
-int play_show(Window& window, const Options& options) {
+int play_show(WindowLink& window, const Options& options) {
   Session session(window, options);
   return session.play();
 }

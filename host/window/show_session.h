@@ -2,11 +2,12 @@
 #pragma once
 
 #include "host/common/options.h"
-#include "host/window/window.h"
+#include "host/window/window_link.h"
 
 namespace glimbor::host {
 
-// Returns the exit status.
-int play_show(Window& window, const Options& options);
+// Plays the show on the calling thread, the window on the other end of the link; returns the
+// exit status.
+int play_show(WindowLink& window, const Options& options);
 
 }  // namespace glimbor::host

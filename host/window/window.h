@@ -10,6 +10,8 @@
 
 #include "host/common/frame_rgb.h"
 #include "host/common/options.h"
+#include "host/window/frame_mix.h"
+#include "host/window/received_frames.h"
 #include "host/window/sharp_scaler.h"
 #include "pc/pc.h"
 
@@ -20,30 +22,39 @@ struct SDL_Texture;
 
 namespace glimbor::host {
 
-// The window: 4:3, sharp pixels, resizable, no vsync.
+// The window: 4:3, sharp pixels, resizable.
 class Window {
  public:
-  // Creates the window (the video subsystem must be initialised). On failure returns null and
-  // sets error.
+  // Creates the window (the video subsystem must be initialised): with vsync, presents wait
+  // for the display's refresh where the renderer can. Only the renderer that draws is made:
+  // none when the processor scales (asked for, or the display has no graphics hardware). On
+  // failure returns null and sets error.
   static std::unique_ptr<Window> create(const char* title, bool fullscreen, std::string& error,
-                                        Scaler scaler = Scaler::automatic);
+                                        Scaler scaler = Scaler::automatic, bool vsync = false);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   // Shows a picture and keeps it for redraws and screenshots.
   void show(const FrameRgb& rgb);
-  // Shows a presented frame as the monitor would (text mode: black).
-  void show(const pc::Frame& frame);
+  // Shows frame a, mixed with b by weight (of 256; 0: a alone), and keeps them for redraws.
+  // Only the rows that changed since the last present are scaled and sent.
+  void present(const FramePtr& a, const FramePtr& b, std::uint32_t weight);
   // Handles the window's own events (resize and expose, F11 and Alt+Enter for fullscreen, F12
   // for a screenshot) and passes every event to on_event.
   void pump(const std::function<void(const SDL_Event&)>& on_event);
   void toggle_fullscreen();
+  // In fullscreen: switches the display to a mode of about 70 Hz if it has one; true if so.
+  bool use_70_hz_mode();
   void hide();
   void set_title(const char* title);
   // Saves the current picture as glimbor-YYYYmmdd-HHMMSS.png in the current directory and
   // returns its name (empty on failure, with a message on stderr).
   std::string save_screenshot();
+
+  // The display's refresh rate (0: unknown), and whether presents wait for it.
+  double refresh_hz() const;
+  bool waits_for_refresh() const { return vsync_; }
 
  private:
   Window() = default;
@@ -51,7 +62,9 @@ class Window {
   bool prepare_scaler(int output_width, int output_height);
   bool use_window_surface();
   void redraw_surface();
-  void map_rgb();
+  void upload();  // the picture shown, to the 320 x 200 texture
+  // Frame row y of what is shown, for the surface: indices into colours_, or pixels.
+  SharpScaler::SourceRow surface_row(int y);
   const FrameRgb& picture();
 
   SDL_Window* window_ = nullptr;
@@ -60,18 +73,23 @@ class Window {
   SDL_Texture* scaled_ = nullptr;  // integer multiple of the frame, sampled linear
   int scale_x_ = 0;
   int scale_y_ = 0;
+  bool vsync_ = false;
   // Without a hardware renderer: the frame is scaled here and drawn into the window's surface.
   bool software_ = false;
   SharpScaler scaler_;
-  std::vector<std::uint32_t> mapped_;  // the picture in the surface's pixel format
-  std::uint32_t mapped_format_ = 0;
-  // The picture as last shown: RGB, or (while rgb_ is stale) the frame's indices and palette.
+  std::uint32_t surface_format_ = 0;
+  std::array<std::uint32_t, 256> colours_{};  // a's palette in the surface's format
+  FrameMix mix_;                              // a and b mixed, when blending
+  std::vector<std::uint32_t> row_;            // one frame row, mapped
+  std::array<bool, kFrameHeight> changed_{};
+  std::vector<SharpScaler::OutputRows> written_;
+  // What is shown: a picture (the viewer), or frames of the show mixed by a weight.
   FrameRgb rgb_{};
-  bool rgb_stale_ = false;
-  bool graphics_ = false;
-  std::array<std::uint8_t, kFramePixels> pixels_{};
-  std::array<std::uint8_t, 768> palette_{};
-  bool dirty_ = true;  // the window needs drawing even if the picture is the same
+  FramePtr a_;
+  FramePtr b_;
+  std::uint32_t weight_ = 0;
+  bool rgb_stale_ = false;  // rgb_ is to be made from the frames
+  bool dirty_ = true;       // the window needs drawing even if the picture is the same
 };
 
 // Starts SDL's video on a display a person can see. Without a windowing system only the

@@ -35,12 +35,20 @@ TEST(Options, NoArgumentsPlaysInAWindowWithSound) {
   EXPECT_FALSE(p.options.escape_at.has_value());
   EXPECT_FALSE(p.options.max_seconds.has_value());
   EXPECT_EQ(p.options.scaler, Scaler::automatic);
+  EXPECT_EQ(p.options.pacing, Pacing::automatic);
+  EXPECT_FALSE(p.options.stats);
 }
 
-TEST(Options, WindowScalers) {
+TEST(Options, WindowScalersAndPacing) {
   EXPECT_EQ(parse({"--scaler", "gpu"}).options.scaler, Scaler::gpu);
   EXPECT_EQ(parse({"--scaler", "cpu", "--fullscreen"}).options.scaler, Scaler::cpu);
   EXPECT_EQ(parse({"--scaler", "auto"}).options.scaler, Scaler::automatic);
+  EXPECT_EQ(parse({"--pacing", "exact"}).options.pacing, Pacing::exact);
+  EXPECT_EQ(parse({"--pacing", "vsync"}).options.pacing, Pacing::vsync);
+  const Parsed p = parse({"--pacing", "blend", "--stats"});
+  EXPECT_EQ(p.options.pacing, Pacing::blend);
+  EXPECT_TRUE(p.options.stats);
+  EXPECT_EQ(parse({"--pacing", "auto"}).options.pacing, Pacing::automatic);
 }
 
 TEST(Options, HeadlessCapturesAndLimits) {
@@ -120,6 +128,9 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--headless", "--fullscreen"},
       {"--headless", "--scaler", "cpu"},
       {"--scaler", "fast"},
+      {"--pacing", "smooth"},
+      {"--headless", "--pacing", "exact"},  // pacing and its figures are the window's
+      {"--headless", "--stats"},
       {"--headless", "--frames", "out", "--every", "0"},
       {"--headless", "--every", "2"},  // --every without --frames
       {"--escape-at", "-3"},

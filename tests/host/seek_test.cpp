@@ -72,9 +72,9 @@ struct SceneCase {
 };
 
 TEST(Seek, FromASceneTheFramesAreTheWholeRunsFromItsFirstFrameOn) {
-  ASSERT_EQ(whole_run().size(), 13730u);
-  for (const SceneCase& c : {SceneCase{"cube", 1651}, SceneCase{"circle_transition", 10864},
-                             SceneCase{"circle_transition:2", 13670}}) {
+  ASSERT_EQ(whole_run().size(), 13728u);
+  for (const SceneCase& c : {SceneCase{"cube", 1649}, SceneCase{"circle_transition", 10860},
+                             SceneCase{"circle_transition:2", 13668}}) {
     std::string json;
     const HashLines seek = run_hashes({"--start", c.start}, &json);
     ASSERT_FALSE(seek.empty()) << c.start;
@@ -101,7 +101,7 @@ TEST(Seek, BetweenTwoTimesOnlyThoseFramesNumberedAsInAWholeRun) {
 
 TEST(Seek, UntilASceneEndsBeforeIt) {
   const HashLines part = run_hashes({"--start", "cube", "--until", "credits"});
-  EXPECT_TRUE(part == whole_between(1651, 4652));
+  EXPECT_TRUE(part == whole_between(1649, 4650));
 }
 
 // --- Audio: 20 s, the whole run's and with the listener's settings. ---

@@ -215,6 +215,60 @@ TEST(MasterVolume, ScalesTheOutput) {
   EXPECT_EQ(loudness(200), full);  // above 64 is full loudness
 }
 
+// A scene that reads the information just after every period-th retrace (once after a longer
+// wait) is told the row heard as its picture is seen: seen_at of the period-th retrace to come.
+struct SeenCase {
+  int period;
+  int long_wait_at;  // the read after which one frame waits three refreshes more
+};
+
+class CaptureSeen : public ::testing::TestWithParam<SeenCase> {};
+
+TEST_P(CaptureSeen, ReportsTheRowHeardWhenThePictureIsSeen) {
+  constexpr kit::Nanos kShown = 5 * kMs;  // a window's presentation delay, say
+  KitSession kit(kit::DeviceKind::capture, nullptr,
+                 [](kit::Setup& s) { s.seen_at = [](kit::Nanos t) { return t + kShown; }; });
+  Playing song(stored_show_module());
+  kit::Nanos retrace = 0;
+  for (int read = 0; read < 140; ++read) {
+    for (int i = 0; i < GetParam().period + (read == GetParam().long_wait_at ? 3 : 0); ++i) {
+      retrace = kit.clock.next_retrace_start(retrace);
+    }
+    kit.clock.run_until(retrace + 64'000);  // just after the retrace's end
+    kit::Nanos copied = retrace;
+    for (int i = 0; i < GetParam().period; ++i) copied = kit.clock.next_retrace_start(copied);
+    // Rows are 120 ms long from the start.
+    EXPECT_EQ(rows_from_start(kit.info()), (copied + kShown) / (120 * kMs)) << read;
+    EXPECT_EQ(kit.captured.size() / 2, static_cast<std::size_t>(kit.clock.now() * 44100 / kSec));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, CaptureSeen,
+                         ::testing::Values(SeenCase{1, -1}, SeenCase{2, -1}, SeenCase{1, 50},
+                                           SeenCase{2, 70}));
+
+// Looking ahead for the row changes nothing of the audio.
+TEST(CaptureDevice, ReadingAheadKeepsTheAudio) {
+  std::vector<std::int16_t> plain;
+  {
+    KitSession kit(kit::DeviceKind::capture);
+    Playing song(stored_show_module());
+    kit.clock.run_until(3 * kSec);
+    kit.info();
+    plain = kit.captured;
+  }
+  KitSession kit(kit::DeviceKind::capture, nullptr,
+                 [](kit::Setup& s) { s.seen_at = [](kit::Nanos t) { return t + 30 * kMs; }; });
+  Playing song(stored_show_module());
+  for (kit::Nanos t = 0; t < 3 * kSec; t += 14 * kMs) {
+    kit.clock.run_until(t);
+    kit.info();
+  }
+  kit.clock.run_until(3 * kSec);
+  kit.info();
+  EXPECT_EQ(kit.captured, plain);
+}
+
 // The listener's volume scales the show's own master volume, which still acts under it.
 TEST(MasterVolume, TheListenersVolumeScalesIt) {
   const double full = loudness(64);
@@ -223,10 +277,12 @@ TEST(MasterVolume, TheListenersVolumeScalesIt) {
   EXPECT_EQ(loudness(64, 0), 0);
 }
 
-int rows_heard_after_pulling_one_second(kit::Nanos latency) {
+int rows_heard_after_pulling_one_second(kit::Nanos latency, kit::Nanos shown = 0) {
   ManualOutput out;
   out.delay = latency;
-  KitSession kit(kit::DeviceKind::output, &out);
+  KitSession kit(kit::DeviceKind::output, &out, [shown](kit::Setup& s) {
+    s.seen_at = [shown](kit::Nanos t) { return t + shown; };
+  });
   EXPECT_EQ(kit::active_device(), kit::DeviceKind::output);
   Playing song(stored_show_module());
   std::vector<std::int16_t> buffer(2 * 441);
@@ -234,11 +290,14 @@ int rows_heard_after_pulling_one_second(kit::Nanos latency) {
   return rows_from_start(kit.info());
 }
 
-// The last pull started at 0.99 s of audio: heard now, or half a second later.
-TEST(OutputDevice, ReportsTheRowBeingHeard) {
+// The last pull started at 0.99 s of audio: heard now, or half a second later; the picture
+// drawn now is seen at the next retrace (14 ms), or half a second after it.
+TEST(OutputDevice, ReportsTheRowHeardWhenThePictureIsSeen) {
   EXPECT_EQ(rows_heard_after_pulling_one_second(0), 8);
   EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs), 4);
   EXPECT_EQ(rows_heard_after_pulling_one_second(10 * kSec), 0);
+  EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs, 500 * kMs), 8);
+  EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs, 250 * kMs), 6);
 }
 
 TEST(OutputDevice, UpdateRatesHaveNoEffect) {

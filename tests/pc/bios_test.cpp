@@ -124,7 +124,7 @@ TEST(Dos, ReadCharTakesQueuedKeysAndGivesUpAfterTenSeconds) {
   const Nanos start = m.now();
   EXPECT_EQ(m.dos_read_char(), kCarriageReturn);
   EXPECT_EQ(m.now() - start, kDosReadTimeout);
-  EXPECT_GT(m.frames_presented(), 700u);  // the refreshes went on meanwhile
+  EXPECT_GE(m.frames_presented(), 700u);  // the refreshes went on meanwhile
 }
 
 TEST(Dos, ReadCharSeesAKeyGivenDuringTheWait) {
@@ -133,7 +133,7 @@ TEST(Dos, ReadCharSeesAKeyGivenDuringTheWait) {
     if (f.number == 5) m.key_char('k');
   });
   EXPECT_EQ(m.dos_read_char(), 'k');
-  EXPECT_LT(m.now(), retrace_start(6));
+  EXPECT_EQ(m.now(), retrace_start(6));  // field 5 has just been drawn
 }
 
 TEST(Dos, ExitEndsTheProcessWithTheCode) {

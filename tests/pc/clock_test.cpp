@@ -69,16 +69,15 @@ TEST(Clock, EventsRunAtTheirTimeInOrderAndMayCallBack) {
   m.cancel(dropped);  // twice is harmless
   m.at(retrace_start(1), [&] { note("tick"); });
   m.wait_until(retrace_start(1));
-  const std::vector<std::string> expected = {"frame0@0",
-                                             "a@2000",
+  const std::vector<std::string> expected = {"a@2000",
                                              "a+1@3000",
                                              "b@5000",
                                              "c@5000",
-                                             "frame1@" + std::to_string(retrace_start(1)),
+                                             "frame0@" + std::to_string(retrace_start(1)),
                                              "tick@" + std::to_string(retrace_start(1))};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(m.now(), retrace_start(1));
-  EXPECT_EQ(m.frames_presented(), 2u);
+  EXPECT_EQ(m.frames_presented(), 1u);
 }
 
 TEST(Clock, FramesCarryTheScreenPaletteAndMode) {
@@ -95,8 +94,8 @@ TEST(Clock, FramesCarryTheScreenPaletteAndMode) {
     seen_red = f.palette[21];
   });
   m.wait_until(retrace_start(1));
-  EXPECT_EQ(seen.number, 1u);
-  EXPECT_EQ(seen.time, retrace_start(1));
+  EXPECT_EQ(seen.number, 0u);
+  EXPECT_EQ(seen.time, retrace_end(0));
   EXPECT_EQ(seen.video_mode, kModeGraphics320x200);
   EXPECT_EQ(seen_pixel, 7);
   EXPECT_EQ(seen_red, 40);
@@ -108,6 +107,27 @@ TEST(Clock, FramesCarryTheScreenPaletteAndMode) {
   m.wait_until(retrace_start(2));
   EXPECT_FALSE(seen.display_enabled);
   EXPECT_EQ(seen.border, 3);
+}
+
+TEST(Clock, AFrameWrittenJustAfterTheRetraceIsSeenInThatField) {
+  Machine m(TimeKind::virtual_);
+  std::vector<std::pair<std::uint64_t, int>> seen;  // field, pixel 0
+  std::vector<Nanos> times;
+  m.set_display([&](const Frame& f) {
+    seen.emplace_back(f.number, f.pixels[0]);
+    times.push_back(f.time);
+  });
+  for (std::uint8_t k = 0; k < 3; ++k) {
+    while ((m.in(kPortInputStatus)&kStatusRetrace) == 0) {
+    }
+    while ((m.in(kPortInputStatus)&kStatusRetrace) != 0) {
+    }
+    m.video()[0] = static_cast<std::uint8_t>(10 + k);  // written as field k begins
+  }
+  m.wait_until(retrace_start(3));
+  const std::vector<std::pair<std::uint64_t, int>> expected = {{0, 10}, {1, 11}, {2, 12}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(times, (std::vector<Nanos>{retrace_end(0), retrace_end(1), retrace_end(2)}));
 }
 
 TEST(Clock, TextModeFramesCarryTheTextScreenAndCursor) {
@@ -255,11 +275,14 @@ TEST(Clock, SwitchToRealTimeGoesOnFromTheTimeReached) {
   const auto wall = std::chrono::steady_clock::now() - wall_start;
   EXPECT_EQ(m.time_kind(), TimeKind::real);
   EXPECT_FALSE(m.is_virtual());
-  EXPECT_EQ(numbers, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], retrace_start(i));
+  // Field k's frame comes as retrace k + 1 starts.
+  EXPECT_EQ(numbers, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    EXPECT_EQ(times[i], retrace_end(static_cast<std::int64_t>(i)));
+  }
   EXPECT_GE(event_ran_at, retrace_start(6) + 1'000);
-  // Frames 0-5 took no time at all; 6-8 took their three refreshes.
-  EXPECT_GE(wall, std::chrono::nanoseconds(retrace_start(8) - retrace_start(5)));
+  // Frames 0-5 took no time at all; 6 and 7 took their two refreshes.
+  EXPECT_GE(wall, std::chrono::nanoseconds(retrace_start(8) - retrace_start(6)));
   EXPECT_GE(m.now(), retrace_start(8));
   m.switch_to_real_time();  // once only: no effect now
   const Nanos before = m.now();
@@ -274,7 +297,7 @@ TEST(Clock, SwitchBetweenWaitsKeepsTheTime) {
   const Nanos t = m.now();
   EXPECT_GE(t, retrace_start(1000) + 123);
   EXPECT_LT(t, retrace_start(1000) + 123 + 1'000'000'000);  // nowhere near: not from power-on
-  EXPECT_EQ(m.frames_presented(), 1001u);
+  EXPECT_EQ(m.frames_presented(), 1000u);
 }
 
 // While paused nothing moves: the clock stands, events wait, no frame is presented. On resume

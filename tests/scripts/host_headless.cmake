@@ -117,7 +117,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     # on their rows; each circle transition lasts its 60 frames. The scenes follow one another
     # without a gap, and the show's frames are the scenes' frames.
     set(expected_ends 3:4 8:41 16:0 2:11 2:18 7:25 7:32)
-    set(expected_frames 13730)
+    set(expected_frames 13728)
     file(READ ${WORK}/full.json json)
     set(ends "")
     set(next_frame 0)

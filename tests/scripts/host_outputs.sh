@@ -33,7 +33,7 @@ check_wav_sizes() {
 case $mode in
 hangup)
   # The hash lines go through a pipe that this script reads: the run cannot finish before the
-  # signal (the show's 13730 lines do not fit a pipe), and it is sent while the show runs.
+  # signal (the show's 13728 lines do not fit a pipe), and it is sent while the show runs.
   mkfifo lines
   "$glimbor" --headless --hashes - --wav a.wav --json s.json > lines 2> err.txt &
   pid=$!

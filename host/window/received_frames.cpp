@@ -1,0 +1,89 @@
+#include "host/window/received_frames.h"
+
+#include <cstring>
+
+namespace glimbor::host {
+
+namespace {
+// A machine time that falls this far behind the steady clock starts a new reckoning.
+constexpr pc::Nanos kResync = 2 * kContentPeriod;
+}  // namespace
+
+pc::Nanos steady_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void ReceivedFrames::receive(const pc::Frame& f) {
+  // The field began a refresh before its frame arrives, and a little more when the show's
+  // thread woke late.
+  const pc::Nanos offset = steady_now() - kContentPeriod - f.time;
+  std::shared_ptr<ReceivedFrame> r;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& s : spare_) {
+      if (s.use_count() == 1) {
+        r = std::move(s);
+        s = std::move(spare_.back());
+        spare_.pop_back();
+        break;
+      }
+    }
+  }
+  if (r == nullptr) r = std::make_shared<ReceivedFrame>();
+  if (!offset_ || offset < *offset_ || offset > *offset_ + kResync) offset_ = offset;
+  r->stamp = {received_++, f.time + *offset_};
+  r->graphics = f.video_mode == pc::kModeGraphics320x200 && f.pixels != nullptr &&
+                f.palette != nullptr && f.display_enabled;
+  if (r->graphics) {
+    std::memcpy(r->pixels.data(), f.pixels, kFramePixels);
+    std::memcpy(r->palette.data(), f.palette, r->palette.size());
+  } else {
+    FrameRgb rgb;
+    frame_to_rgb(f, rgb);
+    r->rgb.assign(rgb.begin(), rgb.end());
+  }
+  std::lock_guard lock(mutex_);
+  frames_.push_back(std::move(r));
+  while (frames_.size() > kKept) {
+    spare_.push_back(std::move(frames_.front()));
+    frames_.pop_front();
+  }
+  if (waiting_) arrived_.notify_all();
+}
+
+void ReceivedFrames::finish() {
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  arrived_.notify_all();
+  ended_.notify_all();
+}
+
+bool ReceivedFrames::finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+void ReceivedFrames::wait_newer(const FramePtr& after,
+                                std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  waiting_ = true;
+  arrived_.wait_until(lock, deadline, [&] {
+    return finished_ || (!frames_.empty() &&
+                         (after == nullptr || frames_.back()->stamp.number > after->stamp.number));
+  });
+  waiting_ = false;
+}
+
+void ReceivedFrames::sleep_until(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  ended_.wait_until(lock, deadline, [&] { return finished_; });
+}
+
+std::vector<FramePtr> ReceivedFrames::snapshot() const {
+  std::lock_guard lock(mutex_);
+  return {frames_.begin(), frames_.end()};
+}
+
+}  // namespace glimbor::host

@@ -1,0 +1,61 @@
+// What passes between the show's thread and the window's: the frames to present, the window's
+// events for the show, and the few things the show asks of the window (a title, hiding it).
+// SDL is only ever called on the window's thread.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/window/received_frames.h"
+#include "pc/pc.h"
+
+namespace glimbor::host {
+
+class Window;
+
+class WindowLink {
+ public:
+  explicit WindowLink(pc::Nanos shown_after) : shown_after_(shown_after) {}
+
+  // --- The show's thread. ---
+  void show(const pc::Frame& frame) { frames_.receive(frame); }
+  // Hands every event that has come to handler, in order.
+  void events(const std::function<void(const SDL_Event&)>& handler);
+  // Waits until an event comes, at most timeout.
+  void wait_event(std::chrono::milliseconds timeout);
+  void set_title(const std::string& title);
+  void hide();
+  // From a field's start to its picture on the display, as the window measures it.
+  pc::Nanos shown_after() const { return shown_after_.load(std::memory_order_relaxed); }
+  void set_sound_latency(pc::Nanos latency) { sound_latency_ = latency; }
+  // The show is over: the window's loop ends.
+  void finish() { frames_.finish(); }
+
+  // --- The window's thread. ---
+  ReceivedFrames& frames() { return frames_; }
+  void post(const SDL_Event& e);
+  // Carries out what the show asked of the window since the last call.
+  void apply(Window& window);
+  void set_shown_after(pc::Nanos delay) { shown_after_.store(delay, std::memory_order_relaxed); }
+  pc::Nanos sound_latency() const { return sound_latency_; }
+
+ private:
+  ReceivedFrames frames_;
+  std::mutex mutex_;
+  std::condition_variable came_;
+  std::deque<SDL_Event> events_;
+  std::optional<std::string> title_;
+  bool hide_ = false;
+  std::atomic<pc::Nanos> shown_after_;
+  std::atomic<pc::Nanos> sound_latency_{0};
+};
+
+}  // namespace glimbor::host
