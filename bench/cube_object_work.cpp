@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "bench/table_rows.h"
 #include "objects3d/objects3d.h"
 
 namespace glimbor {
@@ -113,7 +114,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto frame = seconds_.find("BM_CubeFrameObjectWork");
     const auto copy = seconds_.find("BM_Memcpy64000");
     if (frame == seconds_.end() || copy == seconds_.end() || copy->second <= 0) return;
-    std::printf("cube frame object work / 64000-byte memcpy: %.2f\n", frame->second / copy->second);
+    const double ratio = frame->second / copy->second;
+    std::printf("cube frame object work / 64000-byte memcpy: %.2f\n", ratio);
+    bench::table_row("scene frame", "cube object work (transform, sort, cull)", "memcpy/64000",
+                     ratio);
   }
 
  private:

@@ -1,11 +1,13 @@
 // The music kit's cost: one second of the show's music through the capture device (mixed at
-// 44100 Hz) and through the silent device (the player only), on a virtual-time machine, and the
-// export of the module file. "speed" is seconds of music per second of work.
+// 44100 Hz, or at the lowest rate and thrown away) and through the silent device (the player only),
+// on a virtual-time machine, and the export of the module file. "speed" is seconds of music per
+// second of work.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "assets/assets.h"
+#include "bench/table_rows.h"
 #include "hal/hal.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
@@ -15,13 +17,17 @@ namespace {
 using glimbor::kit::Nanos;
 constexpr Nanos kSecond = 1'000'000'000;
 
-void play_seconds(benchmark::State& state, glimbor::kit::DeviceKind device) {
+void play_seconds(benchmark::State& state, glimbor::kit::DeviceKind device,
+                  bool audio_discarded = false) {
   glimbor::pc::Machine machine(glimbor::pc::TimeKind::virtual_);
   std::size_t frames = 0;
   glimbor::kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = device;
-  setup.capture = [&](std::span<const std::int16_t> stereo) { frames += stereo.size() / 2; };
+  setup.audio_discarded = audio_discarded;
+  if (!audio_discarded) {
+    setup.capture = [&](std::span<const std::int16_t> stereo) { frames += stereo.size() / 2; };
+  }
   glimbor::kit::configure(setup);
   glimbor::music_init();
   std::vector<std::uint8_t> image(glimbor::assets::StoredModuleImage.begin(),
@@ -51,6 +57,12 @@ void BM_CaptureOneSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureOneSecond)->Unit(benchmark::kMillisecond);
 
+// The capture device of a headless run without --wav: mixed at the lowest rate, thrown away.
+void BM_CaptureDiscardedOneSecond(benchmark::State& state) {
+  play_seconds(state, glimbor::kit::DeviceKind::capture, true);
+}
+BENCHMARK(BM_CaptureDiscardedOneSecond)->Unit(benchmark::kMillisecond);
+
 void BM_SilentOneSecond(benchmark::State& state) {
   play_seconds(state, glimbor::kit::DeviceKind::silent);
 }
@@ -66,4 +78,6 @@ BENCHMARK(BM_ExportModule)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return glimbor::bench::run_with_counter_rows(argc, argv, "speed", "music", "real time");
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/table_rows.h"
 #include "raster/raster.h"
 
 namespace {
@@ -89,6 +90,13 @@ void fill_frame() {
 
 void span_rows() {
   for (std::int16_t y = 0; y < 200; ++y) glimbor::draw_span(0, y, 320, 5, *buffers().target);
+}
+
+// The credits scene's pattern: 200 falling ramps of 300 pixels from column 10.
+void ramp_rows() {
+  for (std::int16_t y = 0; y < 200; ++y) {
+    glimbor::draw_ramp_span(10, y, 300, y, *buffers().target);
+  }
 }
 
 // The same 200 rows as separate memsets of a length the compiler cannot see, as draw_span's.
@@ -202,6 +210,7 @@ int main(int argc, char** argv) {
       {"copy_block/64000", copy_frame, false},
       {"fill_block/64000", fill_frame, true},
       {"draw_span/200_rows", span_rows, true},
+      {"draw_ramp_span/200_rows_of_300", ramp_rows, true},
   };
   std::vector<Operation> ops;
   for (const Drawing& d : drawings)
@@ -243,8 +252,9 @@ int main(int argc, char** argv) {
     const auto it = reporter.ns.find(op.name);
     const auto base = reporter.ns.find(op.baseline.name);
     if (it == reporter.ns.end() || base == reporter.ns.end()) continue;
-    std::printf("%-36s %-24s %9.2fx\n", op.name.c_str(), op.baseline.name.c_str(),
-                it->second / base->second);
+    const double ratio = it->second / base->second;
+    std::printf("%-36s %-24s %9.2fx\n", op.name.c_str(), op.baseline.name.c_str(), ratio);
+    glimbor::bench::table_row("kernel", op.name, op.baseline.name, ratio);
   }
   glimbor::install_machine(nullptr);
   benchmark::Shutdown();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/table_rows.h"
 #include "hal/hal.h"
 #include "pc/pc.h"
 #include "scenes/scenes.h"
@@ -97,7 +98,6 @@ void BM_Memcpy64000(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.counters["x_memcpy"] = 1.0;
 }
 
 void BM_OpeningFrame(benchmark::State& state) {
@@ -139,22 +139,26 @@ void BM_DistortionMapBuild(benchmark::State& state) {
   for (auto _ : state) build_distortion_map();
 }
 
-void BM_WarpRotated(benchmark::State& state) {
+// One feedback pass over the show's distortion map, also as a multiple of a frame copy.
+void warp(benchmark::State& state, void (*pass)()) {
   Rig rig;
   build_distortion_map();
+  const auto t0 = Clock::now();
   for (auto _ : state) {
-    apply_warp_rotated();
+    pass();
     benchmark::ClobberMemory();
   }
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  state.counters["x_memcpy"] =
+      seconds / static_cast<double>(state.iterations()) / seconds_per_memcpy();
+}
+
+void BM_WarpRotated(benchmark::State& state) {
+  warp(state, &apply_warp_rotated);
 }
 
 void BM_WarpMirrored(benchmark::State& state) {
-  Rig rig;
-  build_distortion_map();
-  for (auto _ : state) {
-    apply_warp_mirrored();
-    benchmark::ClobberMemory();
-  }
+  warp(state, &apply_warp_mirrored);
 }
 
 }  // namespace
@@ -170,4 +174,7 @@ BENCHMARK(BM_HairedFontFrame)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CircleTransitionFrame)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_TitleFireFrame)->UseManualTime()->Iterations(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return glimbor::bench::run_with_counter_rows(argc, argv, "x_memcpy", "scene frame",
+                                               "memcpy/64000");
+}

@@ -1,5 +1,7 @@
 // The shared work areas, taken from the heap once and kept to the end of the process.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <new>
 
 #include "hal/hal.h"
@@ -28,10 +30,22 @@ bool refused(int nth) {
   return failing_allocation == nth;
 }
 
+// Each frame buffer starts at a 4 KiB boundary plus an offset of its own; video memory sits at a
+// boundary (offset 0). Two buffers a few bytes apart modulo 4096 make a 64000-byte copy between
+// them slow on many processors (each load waits on a store it only seems to depend on); with
+// these offsets every pair is 1024 bytes or more apart.
+constexpr std::size_t kPage = 4096;
+constexpr std::array<std::size_t, 3> kPageOffsets = {1024, 2048, 3072};
+
 FrameBuffer* obtain_buffer(int nth) {
   if (refused(nth)) return nullptr;
   FrameBuffer*& block = buffer_blocks[nth - 1];
-  if (block == nullptr) block = new (std::nothrow) FrameBuffer;
+  if (block == nullptr) {
+    const std::size_t offset = kPageOffsets[static_cast<std::size_t>(nth - 1)];
+    auto* storage = static_cast<std::uint8_t*>(
+        ::operator new (offset + sizeof(FrameBuffer), std::align_val_t{kPage}, std::nothrow));
+    if (storage != nullptr) block = new (storage + offset) FrameBuffer;
+  }
   if (block != nullptr) block->fill(0);
   return block;
 }

@@ -29,8 +29,9 @@ inline constexpr std::int64_t kFirstBufferGuess = 2048;  // frames, until the fi
 struct Capture {
   Nanos start = 0;
   std::uint64_t delivered = 0;        // frames handed to the sink
-  std::vector<std::int16_t> pending;  // rendered, not yet delivered (stereo)
-  std::deque<std::uint64_t> ahead;    // first frames of rendered ticks not yet begun
+  std::uint64_t rendered = 0;         // frames of the ticks played so far
+  std::vector<std::int16_t> pending;  // kept audio rendered, not yet delivered (stereo)
+  std::deque<std::uint64_t> ahead;    // first frames of played ticks not yet begun
   int event = -1;
 };
 
@@ -98,10 +99,6 @@ std::uint64_t frames_until(Nanos elapsed, int rate) {
 
 // --- capture ---
 
-std::uint64_t capture_rendered_end(const Kit& k) {
-  return k.capture.delivered + k.capture.pending.size() / 2;
-}
-
 void capture_sync();
 
 void capture_schedule() {
@@ -109,8 +106,8 @@ void capture_schedule() {
   Scheduler* s = k.setup.scheduler;
   if (k.capture.event >= 0) s->cancel(k.capture.event);
   // The moment the next tick starts: ceil(frame * 1e9 / rate).
-  const auto frame = static_cast<Nanos>(k.capture.ahead.empty() ? capture_rendered_end(k)
-                                                                : k.capture.ahead.front());
+  const auto frame =
+      static_cast<Nanos>(k.capture.ahead.empty() ? k.capture.rendered : k.capture.ahead.front());
   const Nanos at = k.capture.start + (frame * kSecond + k.setup.rate - 1) / k.setup.rate;
   k.capture.event = s->at(at, [] {
     kit().capture.event = -1;
@@ -118,17 +115,24 @@ void capture_schedule() {
   });
 }
 
-// Renders every tick that has started by the given frame, the one under way included.
+// Plays every tick that has started by the given frame, the one under way included.
 void capture_render_through(std::uint64_t frame) {
   Kit& k = kit();
-  while (capture_rendered_end(k) <= frame) {
-    const std::uint64_t start = capture_rendered_end(k);
+  const bool keep = !k.setup.audio_discarded;
+  while (k.capture.rendered <= frame) {
+    const std::uint64_t start = k.capture.rendered;
     const std::size_t before = k.capture.pending.size();
-    k.engine.play_tick(start, &k.capture.pending);
-    if (k.capture.pending.size() == before) {  // no module plays: a stretch of silence
-      k.capture.pending.resize(
-          before + 2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
+    const auto played = k.engine.play_tick(start, keep ? &k.capture.pending : nullptr);
+    std::uint64_t frames = 0;
+    if (!played) {  // no module plays: a stretch of silence
+      frames = static_cast<std::uint64_t>(k.setup.rate / kSilenceChunksPerSecond);
+      if (keep) k.capture.pending.resize(before + 2 * static_cast<std::size_t>(frames));
+    } else if (keep) {
+      frames = (k.capture.pending.size() - before) / 2;
+    } else {
+      frames = Engine::tick_frames(k.setup.rate, played->tick.tempo);
     }
+    k.capture.rendered += frames;
     if (start > k.capture.delivered) k.capture.ahead.push_back(start);
   }
 }
@@ -137,18 +141,19 @@ void capture_sync() {
   Kit& k = kit();
   const std::uint64_t target =
       frames_until(k.setup.scheduler->now() - k.capture.start, k.setup.rate);
+  const bool keep = !k.setup.audio_discarded;
   capture_render_through(target);
   while (!k.capture.ahead.empty() && k.capture.ahead.front() <= target) {
     k.capture.ahead.pop_front();
   }
   const auto n = static_cast<std::size_t>(target - k.capture.delivered);
-  if (n > 0) {
+  if (n > 0 && keep) {
     if (k.setup.capture)
       k.setup.capture(std::span<const std::int16_t>(k.capture.pending.data(), 2 * n));
     k.capture.pending.erase(k.capture.pending.begin(),
                             k.capture.pending.begin() + static_cast<std::ptrdiff_t>(2 * n));
-    k.capture.delivered = target;
   }
+  k.capture.delivered = target;
   capture_schedule();
 }
 
@@ -158,6 +163,7 @@ void capture_restart() {
   capture_sync();
   k.capture.pending.clear();
   k.capture.ahead.clear();
+  k.capture.rendered = k.capture.delivered;
   capture_sync();
 }
 
@@ -398,7 +404,7 @@ DeviceKind hand_over() {
   if (k.capture.event >= 0) s->cancel(k.capture.event);
   k.capture.event = -1;
   Output& o = k.output;
-  o.rendered = capture_rendered_end(k);
+  o.rendered = k.capture.rendered;
   o.pending = std::move(k.capture.pending);
   k.capture.pending.clear();
   o.heard = k.capture.delivered;
@@ -508,7 +514,9 @@ int music_init() {
   k.engine.set_volume(detail::kStartVolume);
   k.engine.set_loudness(k.setup.volume);
   k.engine.set_separation(k.setup.separation);
-  if (!k.engine.open(k.setup.rate, k.active != DeviceKind::silent)) {
+  const bool mixes = k.active == DeviceKind::output ||
+                     (k.active == DeviceKind::capture && !k.setup.audio_discarded);
+  if (!k.engine.open(k.setup.rate, mixes)) {
     music_error_exit(static_cast<int>(KitError::device_failure), "the player cannot start");
   }
   if (k.active == DeviceKind::output &&

@@ -142,6 +142,14 @@ std::optional<PlayedTick> Engine::play_tick(std::uint64_t frame, std::vector<std
   return played;
 }
 
+std::uint64_t Engine::tick_frames(int rate, std::uint8_t tempo) {
+  // The tick lasts kTickTempoMs / tempo ms (125: 20 ms).
+  constexpr std::uint64_t kTickTempoMs = 2500;
+  constexpr std::uint64_t kMsPerSecond = 1000;
+  if (tempo == 0) return 0;
+  return static_cast<std::uint64_t>(rate) * kTickTempoMs / (std::uint64_t{tempo} * kMsPerSecond);
+}
+
 void Engine::publish(const Tick& t) {
   const std::uint64_t v =
       (t.start_frame & kFrameMask) | (std::uint64_t{t.position} << kPositionShift) |

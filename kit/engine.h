@@ -56,6 +56,10 @@ class Engine {
   // starting at frame. Nothing when no module plays.
   std::optional<PlayedTick> play_tick(std::uint64_t frame, std::vector<std::int16_t>* out);
 
+  // The frames of one tick at tempo when mixed at rate: the player's 2.5 s / tempo, rounded
+  // down to whole frames as it rounds them.
+  static std::uint64_t tick_frames(int rate, std::uint8_t tempo);
+
   // The latest published tick starting at or before frame (or the latest of all).
   std::optional<Tick> tick_at(std::uint64_t frame) const;
   std::optional<Tick> latest() const;

@@ -62,6 +62,11 @@ struct Setup {
   // kit then reports the music heard as the picture drawn now is seen. Unset: the music heard
   // now.
   std::function<Nanos(Nanos t)> seen_at;
+  // Capture: set only for runs whose audio is never heard or saved (no sink, and no hand-over
+  // of the player to an output device later). The player then mixes at its lowest rate and
+  // throws the audio away; the ticks keep the lengths they have at rate, so every tick, row and
+  // position falls on the same frame as with the audio kept.
+  bool audio_discarded = false;
   // The error exit switches the display back to text mode 3 through this.
   std::function<void()> set_text_mode;
   int rate = 44100;
@@ -85,7 +90,8 @@ std::uint64_t capture_frames_at(Nanos t);
 // same music position; when no sound device answers, on the silent device. Returns the device
 // in use after it. Only from the capture device; otherwise nothing changes. The player goes on
 // exactly as it would have played on the output when the capture mixed at the output's rate,
-// which a capture sink (even one that drops the audio) asks for.
+// which a capture sink (even one that drops the audio) asks for; a run set up with
+// audio_discarded mixes at another rate and must not be handed over.
 DeviceKind hand_over_to_output();
 // The output device's sound stops and goes on with the clock's pause, and the row it reports
 // stands still meanwhile. No effect on the other devices.

@@ -61,19 +61,26 @@ void set_chain_leader(Chain* chain, std::int16_t x, std::int16_t y) {
 
 void update_chain(Chain* chain) {
   const auto s = static_cast<std::uint8_t>(chain->shift);
-  for (std::size_t i = 0; i < chain->links.size(); ++i) {
-    ChainPoint& p = chain->links[i];
-    if (i >= 1) {
-      const ChainPoint& q = chain->links[i - 1];
-      if (p.vx < kVelocityLimit && p.x < q.x) ++p.vx;
-      if (p.vx > -kVelocityLimit && p.x > q.x) --p.vx;
-      if (p.vy > -kVelocityLimit && p.y > q.y) --p.vy;
-      if (p.vy < kVelocityLimit && p.y < q.y) ++p.vy;
-    }
+  ChainPoint& leader = chain->links[0];
+  leader.x = add16(leader.x, shift_right(leader.vx, s));
+  leader.y = add16(leader.y, shift_right(leader.vy, s));
+  // Each follower sees its predecessor already moved; the predecessor's position is carried in
+  // locals rather than read back from the link just stored.
+  std::int16_t qx = leader.x;
+  std::int16_t qy = leader.y;
+  for (std::size_t i = 1; i < chain->links.size(); ++i) {
+    ChainPoint p = chain->links[i];
+    if (p.vx < kVelocityLimit && p.x < qx) ++p.vx;
+    if (p.vx > -kVelocityLimit && p.x > qx) --p.vx;
+    if (p.vy > -kVelocityLimit && p.y > qy) --p.vy;
+    if (p.vy < kVelocityLimit && p.y < qy) ++p.vy;
     p.x = add16(p.x, shift_right(p.vx, s));
     p.y = add16(p.y, shift_right(p.vy, s));
     // A follower rising at speed one stops after each step: chains hang rather than float.
-    if (i >= 1 && p.vy == -1) p.vy = 0;
+    if (p.vy == -1) p.vy = 0;
+    chain->links[i] = p;
+    qx = p.x;
+    qy = p.y;
   }
 }
 

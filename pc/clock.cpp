@@ -23,7 +23,7 @@ Nanos scanout_time(const Machine::State& s) {
 }
 
 Nanos first_event_time(const Machine::State& s) {
-  return s.events.begin()->first.first;
+  return s.events.first_time();
 }
 
 // What runs next among the things due at or before limit. A scan-out goes first when a timer
@@ -44,10 +44,7 @@ Nanos due_time(const Machine::State& s, Due d) {
 // Handlers may call back into the machine (schedule, cancel, read the clock): the event leaves
 // the queue before it runs, and while it runs waits and port costs do not move the clock.
 void run_event(Machine::State& s) {
-  auto first = s.events.begin();
-  std::function<void()> handler = std::move(first->second);
-  s.event_times.erase(first->first.second);
-  s.events.erase(first);
+  std::function<void()> handler = s.events.pop_first();
   ++s.handler_depth;
   handler();
   --s.handler_depth;

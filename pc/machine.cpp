@@ -75,17 +75,12 @@ void Machine::delay_ms(std::uint32_t ms) {
 int Machine::at(Nanos t, std::function<void()> handler) {
   State& s = *s_;
   const int id = s.next_event_id++;
-  s.events.emplace(std::make_pair(t, id), std::move(handler));
-  s.event_times.emplace(id, t);
+  s.events.push(t, id, std::move(handler));
   return id;
 }
 
 void Machine::cancel(int id) {
-  State& s = *s_;
-  const auto it = s.event_times.find(id);
-  if (it == s.event_times.end()) return;  // already run or cancelled
-  s.events.erase(std::make_pair(it->second, id));
-  s.event_times.erase(it);
+  s_->events.cancel(id);  // nothing to do when it has run or was cancelled
 }
 
 Nanos Machine::next_retrace_start(Nanos after) const {

@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
-#include <utility>
 
 #include "pc/dac.h"
+#include "pc/event_queue.h"
 #include "pc/pc.h"
 
 namespace glimbor::pc {
@@ -34,8 +33,7 @@ struct Machine::State {
   Nanos paused_now = 0;
 
   // Timer interrupts due, in the order they run: by time, then by registration.
-  std::map<std::pair<Nanos, int>, std::function<void()>> events;
-  std::map<int, Nanos> event_times;  // id -> due time, for cancel
+  EventQueue events;
   int next_event_id = 1;
   bool interrupts = true;
   int handler_depth = 0;          // > 0 while an event handler or the display callback runs
@@ -45,7 +43,9 @@ struct Machine::State {
   std::function<void(Nanos)> sleep;  // empty: the thread sleeps
 
   // Memory and devices.
-  Segment video{};
+  // At a 4 KiB boundary: the work areas place their buffers at distinct offsets from it, so that
+  // frame copies to and from the screen never alias in the cache.
+  alignas(4096) Segment video{};
   Segment text{};
   Dac dac;
   std::uint8_t keyboard_latch = 0;

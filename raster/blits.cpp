@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "raster/raster.h"
+#include "raster/row_kernels.h"
 #include "raster/segment_access.h"
 
 namespace glimbor {
@@ -75,8 +76,11 @@ void blit_mask_colour(std::span<const std::uint8_t> src, std::int16_t x, std::in
     if (320 * row + x + w - 1 >= kFrameBytes) return;
     const std::size_t n = row_bytes(src.size(), w, r);
     if (n == 0) return;
-    paint_row(dst, segment::offset(x, row), src.data() + r * w, n,
-              [key, colour](std::uint8_t s, std::uint8_t d) { return s != key ? colour : d; });
+    const std::uint8_t* from = src.data() + r * w;
+    segment::split(segment::offset(x, row), static_cast<std::uint32_t>(n),
+                   [&](std::uint16_t at, std::uint32_t done, std::uint32_t count) {
+                     row_kernels::mask_row(dst.data() + at, from + done, count, colour, key);
+                   });
   }
 }
 

@@ -33,6 +33,26 @@ const FrameBuffer& font_segment() {
   return segment;
 }
 
+// The packed cell of each glyph, cut once for the origin it was cut from: the sheet never
+// changes, so a cell is cut again only when its glyph's origin has been changed.
+struct CutCell {
+  bool cut = false;
+  GlyphOrigin origin;
+  std::array<std::uint8_t, kGlyphWidth * kGlyphHeight> bytes;
+};
+
+const std::array<std::uint8_t, kGlyphWidth * kGlyphHeight>& glyph_cell(int g) {
+  static std::array<CutCell, std::tuple_size_v<decltype(GlyphOrigins)>> cells;
+  CutCell& c = cells[g];
+  const GlyphOrigin o = GlyphOrigins[g];
+  if (!c.cut || c.origin.x != o.x || c.origin.y != o.y) {
+    grab_rect(c.bytes, o.x, o.y, kGlyphWidth, kGlyphHeight, font_segment());
+    c.cut = true;
+    c.origin = o;
+  }
+  return c.bytes;
+}
+
 int glyph_number(std::uint8_t ch) {
   if (ch >= 'a' && ch <= 126) return ch - 'a';
   if (ch == '!') return kGlyphExclaim;
@@ -59,9 +79,7 @@ void draw_glyph(std::uint8_t ch, std::int16_t x, std::int16_t y, std::uint8_t co
                 FrameBuffer& buf) {
   const int g = glyph_number(ch);
   if (g == kNoGlyph) return;
-  std::array<std::uint8_t, kGlyphWidth * kGlyphHeight> cell;
-  grab_rect(cell, GlyphOrigins[g].x, GlyphOrigins[g].y, kGlyphWidth, kGlyphHeight, font_segment());
-  blit_mask_colour(cell, x, y, kGlyphWidth, kGlyphHeight, buf, colour, 0);
+  blit_mask_colour(glyph_cell(g), x, y, kGlyphWidth, kGlyphHeight, buf, colour, 0);
 }
 
 // A centred text longer than 12 characters starts left of column 0 as the formula puts it; its

@@ -18,6 +18,15 @@ inline std::uint16_t offset(int x, int y) {
                                     static_cast<std::uint32_t>(x));
 }
 
+// Hands a run of count bytes from offset at to part(offset, bytes before it, bytes) in at most two
+// pieces: up to the segment's end, then on from offset 0.
+template <typename Part>
+void split(std::uint16_t at, std::uint32_t count, Part part) {
+  const std::uint32_t first = std::min(count, kBytes - at);
+  part(at, std::uint32_t{0}, first);
+  if (count > first) part(std::uint16_t{0}, first, std::min(count - first, kBytes));
+}
+
 inline void fill(FrameBuffer& buf, std::uint16_t at, std::uint32_t count, std::uint8_t value) {
   const std::uint32_t first = std::min(count, kBytes - at);
   std::memset(buf.data() + at, value, first);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "raster/raster.h"
+#include "raster/row_kernels.h"
 #include "raster/segment_access.h"
 
 namespace glimbor {
@@ -72,9 +73,12 @@ void draw_span_clipped(std::int16_t x, std::int16_t y, std::int16_t length, std:
 void draw_ramp_span(std::int16_t x, std::int16_t y, std::int16_t length, std::int32_t colour,
                     FrameBuffer& buf) {
   const Extent e = span_extent(x, length);
-  std::uint16_t at = segment::offset(e.first, y);
-  auto value = static_cast<std::uint8_t>(colour);
-  for (int i = 0; i < e.count; ++i) buf[at++] = value--;
+  const auto value = static_cast<std::uint8_t>(colour);
+  segment::split(segment::offset(e.first, y), static_cast<std::uint32_t>(e.count),
+                 [&](std::uint16_t at, std::uint32_t done, std::uint32_t count) {
+                   row_kernels::falling_ramp(buf.data() + at,
+                                             static_cast<std::uint8_t>(value - done), count);
+                 });
 }
 
 // A size of 0 or less draws nothing: the end row y + size could wrap past 32767 and run the loop

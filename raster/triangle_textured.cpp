@@ -1,11 +1,11 @@
 // Affine texture-mapped triangles: edges in 24.8 fixed point, texture steps within a row in 10.6
 // fixed point, texels read from a 320-wide image through 16-bit offsets.
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "raster/fixed_wrap.h"
 #include "raster/raster.h"
+#include "raster/row_kernels.h"
 #include "raster/segment_access.h"
 #include "raster/vertex_sort.h"
 
@@ -63,15 +63,6 @@ std::int16_t texel_step(std::int16_t to, std::int16_t from, std::int16_t n) {
   return static_cast<std::int16_t>(scaled / n);
 }
 
-// The texel of pixel j of a run starting at (u, v): row V >> 6, column U >> 6 of the 16-bit
-// values after j steps.
-std::uint16_t texel_offset(std::uint16_t u, std::uint16_t v, std::uint16_t du, std::uint16_t dv,
-                           int j) {
-  const auto uj = static_cast<std::uint16_t>(u + j * du);
-  const auto vj = static_cast<std::uint16_t>(v + j * dv);
-  return static_cast<std::uint16_t>((vj >> kTexelShift) * 320u + (uj >> kTexelShift));
-}
-
 }  // namespace
 
 void draw_textured_span(std::int16_t x_from, std::int16_t x_to, std::int16_t y, std::int16_t u_from,
@@ -94,28 +85,12 @@ void draw_textured_span(std::int16_t x_from, std::int16_t x_to, std::int16_t y, 
   const auto dv = static_cast<std::uint16_t>(texel_step(v_to, v_from, n));
   auto u = static_cast<std::uint16_t>(u_from * kTexelOne);
   auto v = static_cast<std::uint16_t>(v_from * kTexelOne);
-  const std::uint8_t* texels = texture.data();
-  // Texel offsets are worked out a block at a time from the block's first (u, v), so that the
-  // offset arithmetic runs in parallel lanes; the 16-bit wrap is the same as stepping one by one.
-  // The texels go straight to the target; a block that runs past the segment's end goes on at
-  // offset 0.
-  constexpr int kBlock = 16;
-  std::array<std::uint16_t, kBlock> offsets;
-  std::uint16_t out_at = at;
-  for (int k = 0; k < n; k += kBlock) {
-    const int count = std::min(kBlock, static_cast<int>(n) - k);
-    for (int j = 0; j < kBlock; ++j) offsets[j] = texel_offset(u, v, du, dv, j);
-    if (out_at + count <= static_cast<int>(segment::kBytes)) {
-      std::uint8_t* out = buf.data() + out_at;
-      for (int j = 0; j < count; ++j) out[j] = texels[offsets[j]];
-    } else {
-      for (int j = 0; j < count; ++j)
-        buf[static_cast<std::uint16_t>(out_at + j)] = texels[offsets[j]];
-    }
-    out_at = static_cast<std::uint16_t>(out_at + kBlock);
-    u = static_cast<std::uint16_t>(u + kBlock * du);
-    v = static_cast<std::uint16_t>(v + kBlock * dv);
-  }
+  segment::split(at, static_cast<std::uint32_t>(n),
+                 [&](std::uint16_t out_at, std::uint32_t done, std::uint32_t count) {
+                   row_kernels::texel_run(buf.data() + out_at, texture.data(),
+                                          static_cast<std::uint16_t>(u + done * du),
+                                          static_cast<std::uint16_t>(v + done * dv), du, dv, count);
+                 });
 }
 
 void fill_triangle_textured(std::int32_t xP, std::int32_t yP, std::int32_t xQ, std::int32_t yQ,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scenes/scenes.h"
+#include "scenes/warp_rows.h"
 
 namespace glimbor {
 
@@ -23,31 +24,15 @@ constexpr std::int16_t kRightBarColumn = 312;
 constexpr std::int16_t kFirstBarRow = 10;
 constexpr std::int16_t kRows = 200;
 
-inline std::uint8_t average(std::uint8_t a, std::uint8_t b) {
-  const int sum = static_cast<std::int8_t>(a) + static_cast<std::int8_t>(b);
-  return static_cast<std::uint8_t>(sum >> 1);
-}
-
-// Offsets wrap at 16 bits like every other offset into a segment.
-template <std::uint16_t Distance>
-void warp_upper_rows(const FrameBuffer& src, FrameBuffer& dst) {
-  const std::uint16_t* map = DistortionMap;
-  for (std::uint16_t i = kFirstWarped; i < kEndWarped; ++i) {
-    const std::uint16_t s = map[i];
-    dst[i] = average(src[static_cast<std::uint16_t>(s - Distance)],
-                     src[static_cast<std::uint16_t>(s + Distance)]);
-  }
-}
-
 }  // namespace
 
 std::uint8_t average_pixels(std::uint8_t a, std::uint8_t b) {
-  return average(a, b);
+  return warp_rows::average(a, b);
 }
 
 void apply_warp_mirrored() {
   FrameBuffer& dst = *BufferB;
-  warp_upper_rows<1>(*BufferA, dst);
+  warp_rows::rows(BufferA->data(), dst.data(), DistortionMap, kFirstWarped, kEndWarped, 1);
   for (std::uint16_t j = 0; j < kHalfRows; ++j) {
     std::memcpy(dst.data() + kRowPixels * (2 * kHalfRows - 1 - j), dst.data() + kRowPixels * j,
                 kRowPixels);
@@ -71,7 +56,8 @@ void rotate_upper_half(FrameBuffer& buffer) {
 
 void apply_warp_rotated() {
   FrameBuffer& dst = *BufferB;
-  warp_upper_rows<2 * kRowPixels>(*BufferA, dst);
+  warp_rows::rows(BufferA->data(), dst.data(), DistortionMap, kFirstWarped, kEndWarped,
+                  2 * kRowPixels);
   rotate_upper_half(dst);
   for (std::int16_t row = kFirstBarRow; row < kRows; ++row) {
     draw_span(0, row, kBarWidth, 0, dst);

@@ -28,6 +28,9 @@ class AtomicOutput {
   bool is_open() const { return file_ != nullptr; }
   bool is_standard_output() const { return standard_output_; }
   const std::string& path() const { return path_; }
+  // The file's name until commit(), for a library that writes it by name (it may reopen and
+  // truncate it); nothing may be written through write() then.
+  const std::string& temporary_path() const { return temporary_; }
   // The open stream, for seeking (the WAV header); writes go through write().
   std::FILE* file() const { return file_; }
 

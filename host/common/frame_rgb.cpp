@@ -1,18 +1,31 @@
 // Presented frames as 8-bit RGB pictures.
 #include "host/common/frame_rgb.h"
 
+#include <cstring>
+
 namespace glimbor::host {
+
+namespace {
+void expand(std::span<const std::uint8_t, kFramePixels> pixels, const Palette8& palette,
+            FrameRgb& rgb) {
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    const std::size_t entry = pixels[i] * 3u;
+    rgb[i * 3] = palette[entry];
+    rgb[i * 3 + 1] = palette[entry + 1];
+    rgb[i * 3 + 2] = palette[entry + 2];
+  }
+}
+
+void widen(std::span<const std::uint8_t, 768> palette, Palette8& wide) {
+  for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = widen_component(palette[i]);
+}
+}  // namespace
 
 void indexed_to_rgb(std::span<const std::uint8_t, kFramePixels> pixels,
                     std::span<const std::uint8_t, 768> palette, FrameRgb& rgb) {
-  std::array<std::uint8_t, 768> wide;
-  for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = widen_component(palette[i]);
-  for (std::size_t i = 0; i < kFramePixels; ++i) {
-    const std::size_t entry = pixels[i] * 3u;
-    rgb[i * 3] = wide[entry];
-    rgb[i * 3 + 1] = wide[entry + 1];
-    rgb[i * 3 + 2] = wide[entry + 2];
-  }
+  Palette8 wide;
+  widen(palette, wide);
+  expand(pixels, wide, rgb);
 }
 
 namespace {
@@ -59,20 +72,14 @@ const char* glyph(std::uint8_t ch) {
   return kUnknownGlyph;
 }
 
-void put(FrameRgb& rgb, int x, int y, const std::uint8_t* colour) {
-  std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * kFrameWidth + x) * 3;
-  p[0] = colour[0];
-  p[1] = colour[1];
-  p[2] = colour[2];
-}
-
-void text_to_rgb(const pc::Frame& frame, FrameRgb& rgb) {
+// The text screen as indices into the sixteen text colours.
+void text_to_indices(const pc::Frame& frame, std::array<std::uint8_t, kFramePixels>& pixels) {
   const bool cursor_on = (frame.number / kCursorBlinkFrames) % 2 == 0;
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
       const std::uint8_t* cell = frame.text + (row * kTextColumns + column) * 2;
-      const std::uint8_t* fg = kTextColours[cell[1] & 0x0F];
-      const std::uint8_t* bg = kTextColours[(cell[1] >> 4) & 0x07];  // bit 7: blink, not shown
+      const std::uint8_t fg = cell[1] & 0x0F;
+      const std::uint8_t bg = (cell[1] >> 4) & 0x07;  // bit 7: blink, not shown
       const char* rows = glyph(cell[0]);
       const bool cursor = cursor_on && row == frame.cursor_row && column == frame.cursor_column;
       for (int y = 0; y < kCellHeight; ++y) {
@@ -80,7 +87,8 @@ void text_to_rgb(const pc::Frame& frame, FrameRgb& rgb) {
         const int bits = gy >= 0 && gy < 5 ? rows[gy] - '0' : 0;
         for (int x = 0; x < kCellWidth; ++x) {
           const bool lit = (x < 3 && (bits & (4 >> x)) != 0) || (cursor && y == kCursorLine);
-          put(rgb, column * kCellWidth + x, row * kCellHeight + y, lit ? fg : bg);
+          pixels[static_cast<std::size_t>(row * kCellHeight + y) * kFrameWidth +
+                 static_cast<std::size_t>(column * kCellWidth + x)] = lit ? fg : bg;
         }
       }
     }
@@ -88,16 +96,35 @@ void text_to_rgb(const pc::Frame& frame, FrameRgb& rgb) {
 }
 }  // namespace
 
+namespace {
+bool graphics(const pc::Frame& frame) {
+  return frame.video_mode == pc::kModeGraphics320x200 && frame.pixels != nullptr &&
+         frame.palette != nullptr;
+}
+}  // namespace
+
+void frame_to_indexed(const pc::Frame& frame, FrameIndexed& picture) {
+  picture.palette.fill(0);
+  if (graphics(frame)) {
+    std::memcpy(picture.pixels.data(), frame.pixels, kFramePixels);
+    widen(std::span<const std::uint8_t, 768>(frame.palette, 768), picture.palette);
+  } else if (frame.video_mode == pc::kModeText80x25 && frame.text != nullptr) {
+    text_to_indices(frame, picture.pixels);
+    std::memcpy(picture.palette.data(), kTextColours, sizeof kTextColours);
+  } else {
+    picture.pixels.fill(0);
+  }
+}
+
 void frame_to_rgb(const pc::Frame& frame, FrameRgb& rgb) {
-  if (frame.video_mode == pc::kModeGraphics320x200 && frame.pixels != nullptr &&
-      frame.palette != nullptr) {
+  if (graphics(frame)) {
     indexed_to_rgb(std::span<const std::uint8_t, kFramePixels>(frame.pixels, kFramePixels),
                    std::span<const std::uint8_t, 768>(frame.palette, 768), rgb);
-  } else if (frame.video_mode == pc::kModeText80x25 && frame.text != nullptr) {
-    text_to_rgb(frame, rgb);
-  } else {
-    rgb.fill(0);
+    return;
   }
+  FrameIndexed picture;
+  frame_to_indexed(frame, picture);
+  expand(picture.pixels, picture.palette, rgb);
 }
 
 }  // namespace glimbor::host

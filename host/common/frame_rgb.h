@@ -15,6 +15,15 @@ inline constexpr int kFrameHeight = 200;
 inline constexpr std::size_t kFramePixels = kFrameWidth * kFrameHeight;
 inline constexpr std::size_t kFrameRgbBytes = kFramePixels * 3;
 using FrameRgb = std::array<std::uint8_t, kFrameRgbBytes>;
+// 256 colours of 8-bit red, green, blue.
+using Palette8 = std::array<std::uint8_t, 768>;
+
+// The frame as 320 x 200 palette indices with an 8-bit palette: graphics mode through the DAC
+// widened, text mode in the sixteen text colours.
+struct FrameIndexed {
+  std::array<std::uint8_t, kFramePixels> pixels{};
+  Palette8 palette{};
+};
 
 // A 6-bit DAC component as 8 bits: 0 -> 0, 63 -> 255.
 constexpr std::uint8_t widen_component(std::uint8_t c) {
@@ -22,8 +31,10 @@ constexpr std::uint8_t widen_component(std::uint8_t c) {
   return static_cast<std::uint8_t>((c << 2) | (c >> 4));
 }
 
-// The frame as the monitor shows it, 8-bit RGB. Text-mode frames show black.
+// The frame as the monitor shows it, 8-bit RGB (a frame in neither mode is black).
 void frame_to_rgb(const pc::Frame& frame, FrameRgb& rgb);
+// The same picture as indices and a palette.
+void frame_to_indexed(const pc::Frame& frame, FrameIndexed& picture);
 // Indices through a 6-bit palette (the graphics-mode path of frame_to_rgb).
 void indexed_to_rgb(std::span<const std::uint8_t, kFramePixels> pixels,
                     std::span<const std::uint8_t, 768> palette, FrameRgb& rgb);

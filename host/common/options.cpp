@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "host/common/options.h"
 
@@ -40,6 +43,25 @@ CLI::Validator show_seconds() {
         return std::string();
       },
       "FLOAT in [0 - 1e7]", "seconds");
+}
+
+constexpr std::uint32_t kMaxRecordScale = 8;
+
+std::optional<std::uint32_t> parse_factor(const std::string& text) {
+  if (text.empty() || text.size() > 1 || text[0] < '1' ||
+      static_cast<std::uint32_t>(text[0] - '0') > kMaxRecordScale) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(text[0] - '0');
+}
+
+// "N" or "AxB": the horizontal and vertical factors.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_record_scale(const std::string& text) {
+  const std::size_t x = text.find('x');
+  const auto across = parse_factor(text.substr(0, x));
+  const auto down = x == std::string::npos ? across : parse_factor(text.substr(x + 1));
+  if (!across || !down) return std::nullopt;
+  return std::make_pair(*across, *down);
 }
 }  // namespace
 
@@ -89,8 +111,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
       ->type_name("N")
       ->check(CLI::Range(1u, 1'000'000u));
   app.add_option("--hashes", options.hashes_file,
-                 "Write one line per presented frame: number and FNV-1a hash (- for standard "
-                 "output)")
+                 "Write one line per presented frame: number and XXH3-64 hash of its pixels and "
+                 "palette (- for standard output)")
       ->type_name("FILE")
       ->needs(headless);
   auto* no_sound = app.get_option("--no-sound");
@@ -99,6 +121,24 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
       ->type_name("FILE")
       ->needs(headless)
       ->excludes(no_sound);
+  app.add_option("--record", options.record_file,
+                 "Record the show as a video with its sound: .mkv (lossless FFV1 and FLAC), .mp4 "
+                 "(H.264 and AAC) or .webm (VP9 and Opus)")
+      ->type_name("FILE")
+      ->needs(headless)
+      ->excludes(no_sound);
+  std::string record_scale;
+  app.add_option("--record-scale", record_scale,
+                 "With --record: each frame pixel as N x N picture pixels (1: 320 x 200 with a "
+                 "5:6 sample aspect), or AxB; default 5x6 (1600 x 1200, square pixels)")
+      ->type_name("N|AxB")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return parse_record_scale(text) ? std::string()
+                                            : std::string("not a scale from 1 to ") +
+                                                  std::to_string(kMaxRecordScale) + ": " + text;
+          },
+          "", "scale"));
   app.add_option("--json", options.json_file,
                  "Write the summary as JSON (- for standard output; the table then goes to "
                  "standard error). In the window: the scenes as they were played")
@@ -133,8 +173,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_flag("--loop", options.loop, "Play the show again and again until the window closes")
       ->excludes(headless);
   app.add_flag("--no-prompt", options.no_prompt,
-               "Leave out the DOS prompt the window shows before and after the show")
-      ->excludes(headless);
+               "Leave out the DOS prompt the window (or a --record video) shows before and "
+               "after the show");
   app.add_option("--volume", options.volume,
                  "Loudness in percent; the show's own fades act under it (default 100)")
       ->type_name("PERCENT")
@@ -166,6 +206,19 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                    : pacing == "vsync" ? Pacing::vsync
                    : pacing == "blend" ? Pacing::blend
                                        : Pacing::automatic;
+  if (options.headless && options.no_prompt && options.record_file.empty()) {
+    err << "--no-prompt with --headless requires --record\n";
+    return kExitUsage;
+  }
+  if (!record_scale.empty()) {
+    if (options.record_file.empty()) {
+      err << "--record-scale requires --record\n";
+      return kExitUsage;
+    }
+    const auto scale = *parse_record_scale(record_scale);
+    options.record_scale_x = scale.first;
+    options.record_scale_y = scale.second;
+  }
   if (app.count("--every") > 0 && options.frames_dir.empty()) {
     err << "--every requires --frames\n";
     return kExitUsage;

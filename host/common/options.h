@@ -35,12 +35,15 @@ struct Options {
   std::string hashes_file;  // these three: kStandardOutput for standard output
   std::string wav_file;
   std::string json_file;
+  std::string record_file;           // headless: the show as a video, the form by the extension
+  std::uint32_t record_scale_x = 5;  // ... each frame pixel as this many picture pixels across
+  std::uint32_t record_scale_y = 6;  // ... and down (5 x 6: 1600 x 1200, 4:3, square pixels)
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
   std::optional<double> max_seconds;       // hold Escape from this show time on
   std::optional<ShowPoint> start;          // seek: the show runs unseen up to here
   std::optional<ShowPoint> until;          // hold Escape here; captures end here
   bool loop = false;                       // window: play the show again and again
-  bool no_prompt = false;                  // window: no DOS prompt before and after
+  bool no_prompt = false;                  // window, --record: no DOS prompt before and after
   int volume = 100;                        // percent
   std::optional<int> separation;           // percent; by default kWindowSeparation or 100
   std::string export_module;

@@ -1,4 +1,4 @@
-// PNG files of 8-bit RGB pictures.
+// PNG files of 8-bit RGB and palette pictures.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +11,10 @@ namespace glimbor::host {
 // and sets error.
 bool write_png(const std::string& path, std::span<const std::uint8_t> rgb, int width, int height,
                std::string& error);
+// Writes palette indices (width x height bytes) with a palette of 256 8-bit colours as a
+// palette PNG, compressed for speed. On failure returns false and sets error.
+bool write_png_indexed(const std::string& path, std::span<const std::uint8_t> indices,
+                       std::span<const std::uint8_t, 768> palette, int width, int height,
+                       std::string& error);
 
 }  // namespace glimbor::host

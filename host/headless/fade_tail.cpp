@@ -8,6 +8,16 @@ constexpr int kMillisecondsPerSecond = 1000;
 constexpr std::size_t kChannels = 2;
 }  // namespace
 
+void fade_out(std::span<std::int16_t> stereo) {
+  const auto n = static_cast<std::int32_t>(stereo.size() / kChannels);
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::size_t c = 0; c < kChannels; ++c) {
+      std::int16_t& s = stereo[static_cast<std::size_t>(i) * kChannels + c];
+      s = static_cast<std::int16_t>(std::int32_t{s} * (n - 1 - i) / n);
+    }
+  }
+}
+
 FadeTail::FadeTail(int rate, Sink sink)
     : held_samples_(static_cast<std::size_t>(rate * kFadeMilliseconds / kMillisecondsPerSecond) *
                     kChannels),
@@ -33,16 +43,7 @@ void FadeTail::push(std::span<const std::int16_t> stereo) {
 
 void FadeTail::finish(bool fade) {
   if (held_.empty()) return;
-  if (fade) {
-    // Frame i of n keeps (n - 1 - i) / n of its level: the last frame is silent.
-    const auto n = static_cast<std::int32_t>(held_.size() / kChannels);
-    for (std::int32_t i = 0; i < n; ++i) {
-      for (std::size_t c = 0; c < kChannels; ++c) {
-        std::int16_t& s = held_[static_cast<std::size_t>(i) * kChannels + c];
-        s = static_cast<std::int16_t>(std::int32_t{s} * (n - 1 - i) / n);
-      }
-    }
-  }
+  if (fade) fade_out(held_);
   sink_(held_);
   held_.clear();
 }

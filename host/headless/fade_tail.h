@@ -10,6 +10,10 @@ namespace glimbor::host {
 
 inline constexpr int kFadeMilliseconds = 10;
 
+// Fades interleaved stereo linearly to silence: frame i of n keeps (n - 1 - i) / n of its
+// level, so the last frame is silent.
+void fade_out(std::span<std::int16_t> stereo);
+
 // Holds back the latest kFadeMilliseconds of a capture on its way to the sink, so that the end
 // can fade to silence instead of stopping mid-waveform (a click). The frames reach the sink
 // unchanged and in order, only later.

@@ -1,30 +1,27 @@
-// The frame hashes of --hashes: FNV-1a over the pixels and the palette.
+// The frame hashes of --hashes: XXH3-64 over the pixels and the palette, kept for the next frame.
 #include "host/headless/frame_hash.h"
+
+#include <xxhash.h>
 
 #include <cinttypes>
 #include <cstdio>
-
-#include "host/common/frame_rgb.h"
-
+#include <cstring>
 namespace glimbor::host {
 
-namespace {
-constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
-
-std::uint64_t fnv1a(std::uint64_t hash, const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    hash ^= bytes[i];
-    hash *= kFnvPrime;
+std::uint64_t FrameHasher::operator()(const pc::Frame& frame) {
+  std::uint8_t* pixels = last_.data();
+  std::uint8_t* palette = last_.data() + kFramePixels;
+  if (have_last_ && std::memcmp(pixels, frame.pixels, kFramePixels) == 0 &&
+      std::memcmp(palette, frame.palette, kPaletteBytes) == 0) {
+    return last_hash_;
   }
-  return hash;
-}
-}  // namespace
-
-std::uint64_t frame_hash(const pc::Frame& frame) {
-  std::uint64_t hash = kFnvOffset;
-  hash = fnv1a(hash, frame.pixels, kFramePixels);
-  return fnv1a(hash, frame.palette, 768);
+  // The copy is what the next frame is compared with; hashed in one piece, it gives the hash of
+  // the pixels followed by the palette.
+  std::memcpy(pixels, frame.pixels, kFramePixels);
+  std::memcpy(palette, frame.palette, kPaletteBytes);
+  last_hash_ = XXH3_64bits(last_.data(), last_.size());
+  have_last_ = true;
+  return last_hash_;
 }
 
 std::string hash_line(std::uint64_t frame_number, std::uint64_t hash) {

@@ -25,6 +25,20 @@ namespace glimbor::host {
 namespace {
 constexpr double kNanosPerSecond = 1e9;
 constexpr std::uint64_t kProgressEveryFrames = 64;
+// The DOS prompt in a recording: about a second before the show, two seconds after it (70.086
+// refreshes a second), as the window shows it.
+constexpr int kPromptFrames = 70;
+constexpr int kRestoredScreenFrames = 140;
+
+// The machine's text screen as the monitor would show it.
+pc::Frame text_screen_frame(pc::Machine& machine) {
+  pc::Frame frame;
+  frame.video_mode = pc::kModeText80x25;
+  frame.text = machine.text().data();
+  frame.cursor_row = machine.cursor_row();
+  frame.cursor_column = machine.cursor_column();
+  return frame;
+}
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -121,8 +135,9 @@ int run_headless(const Options& options) {
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = options.no_sound ? kit::DeviceKind::silent : kit::DeviceKind::capture;
-  if (run.outputs.captures_audio()) {
+  if (run.outputs.captures_audio() || run.outputs.records()) {
     setup.capture = [&](std::span<const std::int16_t> stereo) {
+      run.outputs.record_audio(machine.now(), stereo);
       const std::uint64_t first = audio_delivered;
       audio_delivered += stereo.size() / 2;
       if (!audio_first) return;
@@ -130,6 +145,8 @@ int run_headless(const Options& options) {
       const std::uint64_t to = std::min(audio_delivered, audio_end);
       if (from < to) run.outputs.audio(stereo.subspan(2 * (from - first), 2 * (to - from)));
     };
+  } else {
+    setup.audio_discarded = true;  // nobody hears or keeps it: mixed at the lowest rate
   }
   setup.seen_at = pc::field_seen_from;  // the emulated monitor is the display
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
@@ -194,10 +211,19 @@ int run_headless(const Options& options) {
     }
   });
 
+  // A recording of the show from its start opens on the DOS prompt, as the window does.
+  const bool prompt = !options.no_prompt && capturing;
+  if (prompt) run.outputs.record_screen(text_screen_frame(machine), kPromptFrames);
+
   static const bool at_exit_registered = std::atexit(finish_at_exit) == 0;
   if (at_exit_registered) active_run = &run;
   const int status = run_show();
   active_run = nullptr;
+
+  // ... and, when the show ran to its end, closes on the screen it restored.
+  if (prompt && !escape.held() && !captures_ended) {
+    run.outputs.record_screen(text_screen_frame(machine), kRestoredScreenFrames);
+  }
 
   fill_totals(run);
   machine.set_display(nullptr);

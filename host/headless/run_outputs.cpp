@@ -62,7 +62,18 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   if (!options.json_file.empty() && !json_.open(options.json_file, error)) {
     errors.push_back("--json: " + error);
   }
+  if (!options.record_file.empty()) {
+    RecordSettings settings;
+    settings.path = options.record_file;
+    record_path_ = options.record_file;
+    settings.scale_x = static_cast<int>(options.record_scale_x);
+    settings.scale_y = static_cast<int>(options.record_scale_y);
+    settings.capture_rate = kAudioRate;
+    video_ = VideoRecorder::open(settings, error);
+    if (!video_) errors.push_back("--record: " + error);
+  }
   if (!errors.empty()) {
+    video_.reset();
     hashes_.discard();
     wav_.discard();
     json_.discard();
@@ -76,14 +87,32 @@ void RunOutputs::audio(std::span<const std::int16_t> stereo) {
   if (tail_) tail_->push(stereo);
 }
 
+void RunOutputs::record_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
+  if (video_) video_->add_audio(now, stereo);
+}
+
+void RunOutputs::record_screen(const pc::Frame& screen, int count) {
+  if (!video_) return;
+  pc::Frame frame = screen;
+  for (int i = 0; i < count; ++i) {
+    frame.number = static_cast<std::uint64_t>(i);  // the cursor blinks on
+    frame_to_rgb(frame, rgb_);
+    video_->add_still(rgb_);
+  }
+}
+
 void RunOutputs::frame(const pc::Frame& frame) {
-  if (hashes_.is_open()) hashes_.write(hash_line(frame.number, frame_hash(frame)));
+  if (hashes_.is_open()) hashes_.write(hash_line(frame.number, hasher_(frame)));
+  if (video_) {
+    frame_to_rgb(frame, rgb_);
+    video_->add_frame(frame.number, rgb_);
+  }
   if (frames_dir_.empty() || !frames_error_.empty() || frame.number % every_ != 0) return;
-  frame_to_rgb(frame, rgb_);
+  frame_to_indexed(frame, indexed_);
   std::string error;
   const std::string name = frame_file_name(frame.number);
-  if (!write_png((std::filesystem::path(frames_dir_) / name).string(), rgb_, kFrameWidth,
-                 kFrameHeight, error)) {
+  if (!write_png_indexed((std::filesystem::path(frames_dir_) / name).string(), indexed_.pixels,
+                         indexed_.palette, kFrameWidth, kFrameHeight, error)) {
     frames_error_ = "--frames: " + error + "; no pictures from " + name + " on";
   }
 }
@@ -117,6 +146,10 @@ std::vector<std::string> RunOutputs::finish(const Summary& summary, bool stopped
     tail_->finish(stopped_early);
     const std::string path = wav_.path();
     settle("--wav", path, wav_.close(error), error);
+  }
+  if (video_) {
+    settle("--record", record_path_, video_->finish(stopped_early, error), error);
+    video_.reset();
   }
   if (json_.is_open()) {
     const std::string path = json_.path();

@@ -14,6 +14,8 @@
 #include "host/common/options.h"
 #include "host/common/summary.h"
 #include "host/headless/fade_tail.h"
+#include "host/headless/frame_hash.h"
+#include "host/headless/video_recorder.h"
 #include "host/headless/wav_writer.h"
 #include "pc/pc.h"
 
@@ -25,8 +27,16 @@ class RunOutputs {
   // output that cannot be written, and leaves no file behind.
   bool open(const Options& options, std::vector<std::string>& errors);
   bool captures_audio() const { return wav_.is_open(); }
+  bool records() const { return video_ != nullptr; }
 
+  // Captured sound, delivered at machine time now.
+  // The captured sound from --start to --until.
   void audio(std::span<const std::int16_t> stereo);
+  // All of the captured sound, delivered at machine time now, for the recording (which cuts
+  // it at its frames).
+  void record_audio(pc::Nanos now, std::span<const std::int16_t> stereo);
+  // The recording: count frames of the text screen outside the show (the DOS prompt).
+  void record_screen(const pc::Frame& screen, int count);
   void frame(const pc::Frame& frame);
 
   // Finishes every output: the capture fades out when it stopped before the music's end; the
@@ -40,11 +50,15 @@ class RunOutputs {
   std::string frames_dir_;
   std::uint32_t every_ = 1;
   std::string frames_error_;  // the first picture that failed; no pictures after it
-  FrameRgb rgb_{};
+  FrameRgb rgb_{};            // for the recorder
+  FrameIndexed indexed_;      // for the pictures
   AtomicOutput hashes_;
+  FrameHasher hasher_;
   WavWriter wav_;
   std::unique_ptr<FadeTail> tail_;
   AtomicOutput json_;
+  std::string record_path_;
+  std::unique_ptr<VideoRecorder> video_;
   bool open_ = false;
   std::vector<std::string> finished_;
 };

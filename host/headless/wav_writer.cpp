@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -58,32 +60,44 @@ bool can_seek_back(std::FILE* file) {
 
 bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   if (!out_.open(path, error)) return false;
+  // The writer keeps its own 64 KiB blocks: each goes to the file in one system call. (Standard
+  // output keeps its buffering: it may have been written to before.)
+  if (!out_.is_standard_output()) std::setvbuf(out_.file(), nullptr, _IONBF, 0);
   rate_ = rate;
   data_bytes_ = 0;
   header_sizes_ = can_seek_back(out_.file());
   header_at_ = header_sizes_ ? std::ftell(out_.file()) : 0;
   const auto header = wav_header(header_sizes_ ? 0 : kMaxDataBytes, rate_);
-  out_.write(header.data(), header.size());
+  std::copy(header.begin(), header.end(), block_.begin());
+  block_used_ = header.size();
   return true;
 }
 
 void WavWriter::write(std::span<const std::int16_t> stereo) {
   if (!out_.is_open() || out_.failed()) return;
-  std::uint8_t buffer[4096];
   std::size_t i = 0;
   while (i < stereo.size() && data_bytes_ + 2 <= kMaxDataBytes) {
-    std::size_t n = 0;
-    while (n + 2 <= sizeof buffer && i < stereo.size() && data_bytes_ + n + 2 <= kMaxDataBytes) {
-      put16(buffer + n, static_cast<std::uint16_t>(stereo[i++]));
-      n += 2;
+    if (block_used_ + 2 > block_.size() && !flush()) return;
+    const std::size_t n = std::min({stereo.size() - i, (block_.size() - block_used_) / 2,
+                                    static_cast<std::size_t>((kMaxDataBytes - data_bytes_) / 2)});
+    for (std::size_t k = 0; k < n; ++k) {
+      put16(block_.data() + block_used_ + 2 * k, static_cast<std::uint16_t>(stereo[i + k]));
     }
-    if (!out_.write(buffer, n)) return;
-    data_bytes_ += n;
+    i += n;
+    block_used_ += 2 * n;
+    data_bytes_ += 2 * n;
   }
+}
+
+bool WavWriter::flush() {
+  const std::size_t n = block_used_;
+  block_used_ = 0;
+  return n == 0 || out_.write(block_.data(), n);
 }
 
 bool WavWriter::close(std::string& error) {
   if (!out_.is_open()) return true;
+  flush();
   if (header_sizes_ && !out_.failed()) {
     const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_), rate_);
     if (std::fflush(out_.file()) != 0 || std::fseek(out_.file(), header_at_, SEEK_SET) != 0) {
@@ -95,6 +109,7 @@ bool WavWriter::close(std::string& error) {
 }
 
 void WavWriter::discard() {
+  block_used_ = 0;
   out_.discard();
 }
 

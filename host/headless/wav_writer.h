@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/common/atomic_output.h"
 #include "host/common/audio_rate.h"
@@ -30,7 +31,13 @@ class WavWriter {
   const std::string& path() const { return out_.path(); }
 
  private:
+  // The header and the samples go out in blocks of this size: one system call per 64 KiB.
+  static constexpr std::size_t kBlockBytes = 65536;
+  bool flush();
+
   AtomicOutput out_;
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlockBytes);
+  std::size_t block_used_ = 0;
   int rate_ = kAudioRate;
   std::uint64_t data_bytes_ = 0;
   long header_at_ = 0;         // where the header starts in the stream

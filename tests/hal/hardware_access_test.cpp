@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "hal/hal.h"
@@ -171,6 +172,23 @@ TEST(WorkAreas, AreasAreDistinctWholeSegmentsHandedOutZeroed) {
   EXPECT_EQ(TextSave[kTextSaveBytes - 1], 0);
   EXPECT_NE(BufferA, BufferB);
   EXPECT_NE(BufferB, BufferC);
+}
+
+// Copies between frame buffers a few bytes apart modulo 4096 are many times slower: every pair
+// of buffers, the screen included, keeps at least 1024 bytes apart modulo 4096.
+TEST_F(Hal, FrameBuffersKeepApartModulo4096) {
+  ASSERT_TRUE(allocate_buffers());
+  const FrameBuffer* buffers[] = {ScreenPointer, BufferA, BufferB, BufferC};
+  for (const FrameBuffer* a : buffers) {
+    for (const FrameBuffer* b : buffers) {
+      if (a == b) continue;
+      const auto d = (reinterpret_cast<std::uintptr_t>(a->data()) -
+                      reinterpret_cast<std::uintptr_t>(b->data())) %
+                     4096;
+      EXPECT_GE(d, 1024u);
+      EXPECT_LE(d, 4096u - 1024u);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,23 +95,31 @@ TEST(FramePicture, TextFramesShowTheCellsInTheirColours) {
   EXPECT_EQ(at(319, 199), black);
 }
 
-TEST(FrameHash, CoversPixelsAndPaletteAndPrintsSixteenHexDigits) {
+// The machine hands over the same pixel and palette memory every frame: the hasher must see
+// each change of its content, after frames that repeat the one before as well.
+TEST(FrameHash, CoversPixelsAndPaletteAndFollowsEveryChange) {
   std::vector<std::uint8_t> pixels(kFramePixels, 0);
   std::array<std::uint8_t, 768> palette{};
   pc::Frame frame;
   frame.pixels = pixels.data();
   frame.palette = palette.data();
-  // FNV-1a 64 of 64768 zero bytes: fixed so that hash files stay comparable across versions.
-  EXPECT_EQ(frame_hash(frame), 0x98cde53605b96725ull);
-  const std::uint64_t zero = frame_hash(frame);
+  FrameHasher hash;
+  // XXH3-64 of 64768 zero bytes: fixed so that hash files stay comparable across versions.
+  const std::uint64_t zero = hash(frame);
+  EXPECT_EQ(zero, 0xbd33fee1137e7855ull);
+  EXPECT_EQ(hash(frame), zero);
   pixels[63999] = 1;
-  const std::uint64_t last_pixel = frame_hash(frame);
+  const std::uint64_t last_pixel = hash(frame);
+  EXPECT_EQ(hash(frame), last_pixel);
   pixels[63999] = 0;
   palette[767] = 1;
-  const std::uint64_t last_colour = frame_hash(frame);
+  const std::uint64_t last_colour = hash(frame);
   EXPECT_NE(last_pixel, zero);
   EXPECT_NE(last_colour, zero);
   EXPECT_NE(last_colour, last_pixel);
+  palette[767] = 0;
+  EXPECT_EQ(hash(frame), zero);
+  EXPECT_EQ(FrameHasher{}(frame), zero);
 
   EXPECT_EQ(hash_line(0, 0x1f), "0 000000000000001f\n");
   EXPECT_EQ(hash_line(12345, 0xfedcba9876543210ull), "12345 fedcba9876543210\n");
@@ -135,6 +144,46 @@ TEST(Png, WritesRgbThatLibpngReadsBack) {
   ASSERT_NE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr), 0) << image.message;
   EXPECT_EQ(back, rgb);
   std::filesystem::remove(path);
+}
+
+// --frames writes palette PNGs: read back as RGB they are the frame's picture, in both modes.
+TEST(Png, IndexedFramesReadBackAsTheirRgbPictures) {
+  std::vector<std::uint8_t> pixels(kFramePixels);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+  std::array<std::uint8_t, 768> dac{};
+  for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>(i % 64);
+  std::array<std::uint8_t, 4000> text{};
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>(i * 13);
+  pc::Frame graphics;
+  graphics.pixels = pixels.data();
+  graphics.palette = dac.data();
+  graphics.video_mode = pc::kModeGraphics320x200;
+  pc::Frame text_screen;
+  text_screen.text = text.data();
+  text_screen.video_mode = pc::kModeText80x25;
+  for (const pc::Frame* frame : {&graphics, &text_screen}) {
+    FrameIndexed indexed;
+    frame_to_indexed(*frame, indexed);
+    const auto path = temp_path("indexed.png");
+    std::string error;
+    ASSERT_TRUE(write_png_indexed(path.string(), indexed.pixels, indexed.palette, kFrameWidth,
+                                  kFrameHeight, error))
+        << error;
+    const std::vector<std::uint8_t> file = read_file(path);
+    ASSERT_GT(file.size(), 26u);
+    EXPECT_EQ(file[25], PNG_COLOR_TYPE_PALETTE);  // the header chunk's colour type
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr), 0) << image.message;
+    FrameRgb rgb;
+    frame_to_rgb(*frame, rgb);
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), rgb.begin(), rgb.end()));
+    std::filesystem::remove(path);
+  }
 }
 
 TEST(Png, ReportsFailures) {
@@ -189,6 +238,32 @@ TEST(Wav, WriterFillsInTheSizesAtClose) {
 
   EXPECT_FALSE(wav.open("/nonexistent-dir/a.wav", 44100, error));
   EXPECT_FALSE(error.empty());
+}
+
+// Samples are gathered into blocks: pieces of any size, across block boundaries, come out in
+// order after the header.
+TEST(Wav, BlocksKeepEverySampleInOrder) {
+  const auto path = temp_path("blocks.wav");
+  WavWriter wav;
+  std::string error;
+  ASSERT_TRUE(wav.open(path.string(), 44100, error)) << error;
+  std::vector<std::int16_t> all(100'003);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int16_t>(i * 7919);
+  for (std::size_t at = 0, piece = 1; at < all.size(); at += piece, piece = piece * 3 % 40'000) {
+    const std::size_t n = std::min(piece, all.size() - at);
+    wav.write(std::span<const std::int16_t>(all.data() + at, n));
+  }
+  ASSERT_TRUE(wav.close(error)) << error;
+  const auto b = read_file(path);
+  ASSERT_EQ(b.size(), kWavHeaderBytes + 2 * all.size());
+  EXPECT_EQ(le32(b, 40), 2 * all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(
+        static_cast<std::int16_t>(b[kWavHeaderBytes + 2 * i] | b[kWavHeaderBytes + 2 * i + 1] << 8),
+        all[i])
+        << i;
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(Summary, JsonHasTheAgreedShape) {

@@ -39,6 +39,28 @@ TEST(Options, NoArgumentsPlaysInAWindowWithSound) {
   EXPECT_FALSE(p.options.stats);
 }
 
+TEST(Options, RecordScales) {
+  struct Case {
+    std::vector<const char*> scale;
+    std::uint32_t across;
+    std::uint32_t down;
+  };
+  const Case cases[] = {{{}, 5, 6},
+                        {{"--record-scale", "1"}, 1, 1},
+                        {{"--record-scale", "2x3"}, 2, 3},
+                        {{"--record-scale", "8"}, 8, 8}};
+  for (const Case& c : cases) {
+    std::vector<const char*> args = {"--headless", "--record", "show.mkv", "--no-prompt"};
+    args.insert(args.end(), c.scale.begin(), c.scale.end());
+    const Parsed p = parse(args);
+    ASSERT_FALSE(p.status.has_value()) << p.err;
+    EXPECT_EQ(p.options.record_file, "show.mkv");
+    EXPECT_TRUE(p.options.no_prompt);
+    EXPECT_EQ(p.options.record_scale_x, c.across);
+    EXPECT_EQ(p.options.record_scale_y, c.down);
+  }
+}
+
 TEST(Options, WindowScalersAndPacing) {
   EXPECT_EQ(parse({"--scaler", "gpu"}).options.scaler, Scaler::gpu);
   EXPECT_EQ(parse({"--scaler", "cpu", "--fullscreen"}).options.scaler, Scaler::cpu);
@@ -146,7 +168,14 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--volume", "101"},
       {"--separation", "-1"},
       {"--headless", "--loop"},
-      {"--headless", "--no-prompt"},
+      {"--headless", "--no-prompt"},  // without --record
+      {"--record", "a.mkv"},          // without --headless
+      {"--headless", "--record", "a.mkv", "--no-sound"},
+      {"--headless", "--record-scale", "1"},  // without --record
+      {"--headless", "--record", "a.mkv", "--record-scale", "0"},
+      {"--headless", "--record", "a.mkv", "--record-scale", "9"},
+      {"--headless", "--record", "a.mkv", "--record-scale", "2x"},
+      {"--headless", "--record", "a.mkv", "--record-scale", "x2"},
       {"--headless", "--hashes", "-", "--json", "-"},  // one output at most on standard output
   };
   for (const auto& args : bad) {

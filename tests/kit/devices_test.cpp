@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "tests/kit/fixtures.h"
@@ -133,6 +134,51 @@ TEST(CaptureDevice, PositionReturnsToZeroAfterTheLastOrder) {
   EXPECT_EQ(kit.info().position, 0);
   EXPECT_EQ(kit.info().row, 0);
   EXPECT_EQ(kit.info().pattern, 4);
+}
+
+// What the information record says every 3 ms over 12 s of a song that changes its tempo
+// (80, 137, 255, 33, then 125).
+std::vector<MusicInfo> heard_every_3ms(bool audio_discarded, std::size_t* captured) {
+  KitSession kit(kit::DeviceKind::capture, nullptr,
+                 [audio_discarded](kit::Setup& setup) { setup.audio_discarded = audio_discarded; });
+  FixtureModule m;
+  m.instruments = {square_instrument(64)};
+  m.patterns.clear();
+  // Each pattern sets speed 1 on channel 0 and its tempo on channel 1: a row per tick.
+  for (const std::uint8_t tempo : {std::uint8_t{0x50}, std::uint8_t{0x89}, std::uint8_t{0xFF},
+                                   std::uint8_t{0x21}, std::uint8_t{0x7D}}) {
+    m.patterns.push_back(pattern_with(0x3, {0x80, 0xF, 0x01, 0x80, 0xF, tempo}));
+  }
+  m.orders = {0, 1, 2, 3, 4};
+  std::vector<MusicInfo> seen;
+  {
+    Playing song(m.build());
+    for (kit::Nanos t = 0; t <= 12 * kSec; t += 3 * kMs) {
+      kit.clock.run_until(t);
+      seen.push_back(kit.info());
+    }
+  }
+  *captured = kit.captured.size();
+  return seen;
+}
+
+// With the audio thrown away the player mixes at its lowest rate; every row still changes on
+// the frame it changes on with the audio kept.
+TEST(CaptureDevice, DiscardedAudioKeepsEveryTickInPlace) {
+  std::size_t kept_frames = 0;
+  std::size_t discarded_frames = 0;
+  const auto kept = heard_every_3ms(false, &kept_frames);
+  const auto discarded = heard_every_3ms(true, &discarded_frames);
+  EXPECT_GT(kept_frames, 0u);
+  EXPECT_EQ(discarded_frames, 0u);
+  ASSERT_EQ(kept.size(), discarded.size());
+  std::set<int> tempos;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    tempos.insert(kept[i].tempo);
+    ASSERT_EQ(rows_from_start(kept[i]), rows_from_start(discarded[i])) << i;
+    ASSERT_EQ(kept[i].tempo, discarded[i].tempo) << i;
+  }
+  EXPECT_EQ(tempos, (std::set<int>{33, 80, 125, 137, 255}));
 }
 
 // Left and right sums of a capture of channel 0 alone, panned by the header, with the mix's

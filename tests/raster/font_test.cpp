@@ -68,6 +68,19 @@ TEST_F(Font, EachCharacterDrawsItsCellOrNothing) {
   }
 }
 
+// A glyph drawn once and then given another origin draws the cell at its new origin.
+TEST_F(Font, ChangedOriginIsCutAgain) {
+  draw_glyph('a', 30, 40, 200, buf);
+  GlyphOrigins[0] = {130, 103};
+  buf.fill(0);
+  draw_glyph('a', 30, 40, 200, buf);
+  init_glyph_table();
+  expect_cell(30, 40, 130, 103, 200, 0);
+  buf.fill(0);
+  draw_glyph('a', 30, 40, 200, buf);
+  expect_cell(30, 40, 0, 1, 200, 0);
+}
+
 TEST_F(Font, TextPlacementByMode) {
   struct Case {
     const char* text;

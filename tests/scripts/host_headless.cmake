@@ -1,5 +1,6 @@
 # The headless runner: two short runs give identical frame hashes and audio; Escape held from
-# the first frame leaves only the opening; the whole show calls the seven scenes in order.
+# the first frame leaves only the opening; the whole show calls the seven scenes in order, with
+# the same frames whether its audio is kept or not.
 # Included by the test list, this file adds the tests; run with -P and MODE, it is one test.
 if(CMAKE_SCRIPT_MODE_FILE)
   file(REMOVE_RECURSE ${WORK})
@@ -106,7 +107,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
       message(FATAL_ERROR "with Escape held from the start the scenes were: ${names}")
     endif()
   elseif(MODE STREQUAL "full_show")
-    headless(--json ${WORK}/full.json)
+    headless(--json ${WORK}/full.json --hashes ${WORK}/discarded.hashes)
     scene_names(${WORK}/full.json names)
     set(expected opening cube credits haired_font circle_transition title_fire circle_transition)
     if(NOT names STREQUAL expected)
@@ -144,6 +145,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT frames EQUAL expected_frames OR NOT next_frame EQUAL frames)
       message(FATAL_ERROR "${frames} frames, the last scene ending at ${next_frame}; expected "
                           "${expected_frames}")
+    endif()
+    # Without --wav the audio is mixed at the lowest rate and thrown away: every frame must be
+    # the frame of a run that keeps it.
+    headless(--hashes ${WORK}/kept.hashes --wav ${WORK}/kept.wav)
+    file(SHA256 ${WORK}/discarded.hashes discarded)
+    file(SHA256 ${WORK}/kept.hashes kept)
+    if(NOT discarded STREQUAL kept)
+      message(FATAL_ERROR "the frames differ between runs that discard and keep the audio")
     endif()
   else()
     message(FATAL_ERROR "unknown MODE ${MODE}")

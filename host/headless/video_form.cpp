@@ -1,0 +1,92 @@
+// The recorded forms: a lossless archive, a file to share, and one for the web.
+#include "host/headless/video_form.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace glimbor::host {
+
+namespace {
+const std::array<VideoForm, 3>& forms() {
+  static const std::array<VideoForm, 3> kForms = {{
+      // FFV1 keeps the RGB pixels exactly; slices make damage local and decoding parallel.
+      {".mkv",
+       "matroska",
+       "FFV1",
+       "ffv1",
+       "bgr0",
+       true,
+       {{"level", "3"}, {"slices", "4"}, {"slicecrc", "1"}, {"g", "1"}},
+       "FLAC",
+       "flac",
+       44100,
+       0,
+       {},
+       {}},
+      // yuv420p and the high profile are what players and phones decode.
+      {".mp4",
+       "mp4",
+       "H.264",
+       "libx264",
+       "yuv420p",
+       false,
+       {{"preset", "veryfast"}, {"crf", "18"}, {"profile", "high"}},
+       "AAC",
+       "aac",
+       44100,
+       192000,
+       {},
+       {{"movflags", "+faststart"}}},
+      // Opus runs at 48 kHz only: the audio is converted in rate, not in time.
+      {".webm",
+       "webm",
+       "VP9",
+       "libvpx-vp9",
+       "yuv420p",
+       false,
+       {{"crf", "30"},
+        {"b", "0"},
+        {"deadline", "realtime"},
+        {"cpu-used", "8"},
+        {"row-mt", "1"},
+        {"tile-columns", "2"}},
+       "Opus",
+       "libopus",
+       48000,
+       160000,
+       {},
+       {}},
+  }};
+  return kForms;
+}
+
+std::string lower_extension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+}  // namespace
+
+const VideoForm* video_form_for(const std::string& path) {
+  const std::string ext = lower_extension(path);
+  for (const VideoForm& form : forms()) {
+    if (ext == form.extension) return &form;
+  }
+  return nullptr;
+}
+
+std::string video_extensions() {
+  std::string list;
+  for (const VideoForm& form : forms()) {
+    if (!list.empty()) list += ", ";
+    list += form.extension;
+  }
+  return list;
+}
+
+}  // namespace glimbor::host

@@ -1,0 +1,71 @@
+// Scaling and colour conversion of frames for the encoders.
+#include "host/headless/video_picture.h"
+
+#include <cstring>
+
+namespace glimbor::host {
+
+namespace {
+constexpr int kBgr0Bytes = 4;
+
+// Each frame pixel becomes a scale_x x scale_y block of B, G, R, 0.
+void scale_to_bgr0(const FrameRgb& rgb, int scale_x, int scale_y, AVFrame& picture) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    std::uint8_t* first =
+        picture.data[0] + static_cast<std::ptrdiff_t>(y) * scale_y * picture.linesize[0];
+    std::uint8_t* out = first;
+    const std::uint8_t* in = rgb.data() + static_cast<std::size_t>(y) * kFrameWidth * 3;
+    for (int x = 0; x < kFrameWidth; ++x, in += 3) {
+      for (int i = 0; i < scale_x; ++i, out += kBgr0Bytes) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = 0;
+      }
+    }
+    const std::size_t row_bytes = static_cast<std::size_t>(kFrameWidth) * scale_x * kBgr0Bytes;
+    for (int i = 1; i < scale_y; ++i) {
+      std::memcpy(first + static_cast<std::ptrdiff_t>(i) * picture.linesize[0], first, row_bytes);
+    }
+  }
+}
+}  // namespace
+
+bool PictureConverter::configure(AVPixelFormat format, int scale_x, int scale_y,
+                                 std::string& error) {
+  format_ = format;
+  scale_x_ = scale_x;
+  scale_y_ = scale_y;
+  sws_.reset();
+  if (format == AV_PIX_FMT_BGR0) return true;
+  // Sharp pixels: nearest for the picture, and the video standard's limited range with BT.709
+  // colours (what players assume for a picture of this size).
+  sws_.reset(sws_getContext(kFrameWidth, kFrameHeight, AV_PIX_FMT_RGB24, width(), height(), format,
+                            SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+  if (!sws_) {
+    const char* name = av_get_pix_fmt_name(format);
+    error = std::string("cannot convert pictures to ") + (name != nullptr ? name : "this format");
+    return false;
+  }
+  constexpr int kFullRange = 1;
+  constexpr int kLimitedRange = 0;
+  constexpr int kUnitBrightness = 0;
+  constexpr int kUnitContrast = 1 << 16;
+  constexpr int kUnitSaturation = 1 << 16;
+  sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), kFullRange,
+                           sws_getCoefficients(SWS_CS_ITU709), kLimitedRange, kUnitBrightness,
+                           kUnitContrast, kUnitSaturation);
+  return true;
+}
+
+void PictureConverter::convert(const FrameRgb& rgb, AVFrame& picture) const {
+  if (!sws_) {
+    scale_to_bgr0(rgb, scale_x_, scale_y_, picture);
+    return;
+  }
+  const std::uint8_t* source[1] = {rgb.data()};
+  const int stride[1] = {kFrameWidth * 3};
+  sws_scale(sws_.get(), source, stride, 0, kFrameHeight, picture.data, picture.linesize);
+}
+
+}  // namespace glimbor::host

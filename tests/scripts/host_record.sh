@@ -1,0 +1,177 @@
+#!/bin/bash
+# --record, checked with ffprobe and ffmpeg; run by host_record.cmake as
+#   host_record.sh MODE GLIMBOR WORKDIR
+# MODE mkv:        5 s of the opening (without the DOS prompt): FFV1 at 1600 x 1200, square
+#                  pixels; every frame within
+#                  1 ms of its place on the VGA's frame grid; as many frames as the run
+#                  presented; three frames equal the --frames pictures scaled 5 x 6 (nearest);
+#                  the FLAC track is the --wav capture sample for sample, then silence to the
+#                  end of the last frame.
+# MODE mp4:        the same 5 s as H.264 yuv420p and AAC at exactly 25175000/359200 frames a
+#                  second; the sound as long as the pictures within one frame.
+# MODE webm_scale: VP9 and Opus; --record-scale 1 keeps 320 x 200 with a 5:6 sample aspect and
+#                  the frames' exact pixels; the whole show opens on a second of the DOS prompt,
+#                  silent, and closes on two seconds of the screen it restored.
+# MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
+#                  the --frames picture of its number.
+# MODE errors:     a name with no known form, a target that is not a file, a full disk: exit
+#                  1 with the reason, nothing left behind.
+set -u
+mode=$1 glimbor=$2 work=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The VGA's frame period is 359200 / 25175000 s; an audio frame at 44100 Hz is 1/44100 s.
+readonly dots=359200 clock=25175000 rate=44100
+
+# Fields of one stream, in the order asked, on one line: probe FILE STREAM(v|a) FIELD...
+probe() {
+  local file=$1 stream=$2 field values=()
+  shift 2
+  for field; do
+    values+=("$(ffprobe -v error -select_streams "$stream" -show_entries "stream=$field" \
+      -of default=nw=1:nk=1 "$file")")
+  done
+  echo "${values[*]}"
+}
+# The run's presented frames, from its JSON summary.
+summary_frames() { sed -n 's/.*"frames": \([0-9]*\).*/\1/p' "$1"; }
+# Frame N of a video as raw RGB.
+video_frame() {
+  ffmpeg -v error -i "$1" -vf "select=eq(n\,$2)" -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$3" ||
+    fail "cannot decode frame $2 of $1"
+}
+# A --frames picture as raw RGB, then scaled by the given filter. (Palette pictures go to RGB
+# first: FFmpeg's scaler would take their colours through YUV.)
+picture() {
+  ffmpeg -v error -i "$1" -vf "format=rgb24${3:+,$3}" -f rawvideo -pix_fmt rgb24 -y "$2" ||
+    fail "cannot read $1"
+}
+# The decoded audio of a video as 16-bit stereo samples.
+video_audio() { ffmpeg -v error -i "$1" -map 0:a -f s16le -ac 2 -y "$2" || fail "no audio in $1"; }
+
+case $mode in
+mkv)
+  "$glimbor" --headless --max-seconds 5 --record a.mkv --no-prompt --wav a.wav --json s.json \
+    --frames f --every 100 > /dev/null 2> err.txt || fail "status $?: $(cat err.txt)"
+  frames=$(summary_frames s.json)
+  [ "$frames" -gt 300 ] || fail "only $frames frames in 5 s"
+  video=$(probe a.mkv v codec_name pix_fmt width height sample_aspect_ratio display_aspect_ratio)
+  [ "$video" = "ffv1 bgr0 1600 1200 1:1 4:3" ] || fail "video: $video"
+  [ "$(probe a.mkv a codec_name sample_rate)" = "flac 44100" ] ||
+    fail "audio: $(probe a.mkv a codec_name sample_rate)"
+  # Matroska keeps milliseconds: frame n at n * 359200 / 25175 ms, rounded.
+  ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 a.mkv > pts.txt
+  [ "$(wc -l < pts.txt)" = "$frames" ] || fail "$(wc -l < pts.txt) video frames for $frames"
+  off=$(awk -v d=$dots -v c=$clock '{ e = ($1 * c - (NR - 1) * d * 1000); if (e < 0) e = -e;
+        if (e >= c) { print NR - 1 ": " $1 " ms"; exit } }' pts.txt)
+  [ -z "$off" ] || fail "frame off its place by 1 ms or more: $off"
+  for n in 100 200 300; do
+    video_frame a.mkv $n v.rgb
+    picture "f/frame_000$n.png" p.rgb "scale=iw*5:ih*6:flags=neighbor"
+    cmp -s v.rgb p.rgb || fail "frame $n differs from its --frames picture"
+  done
+  cmp -s <(video_frame a.mkv 100 /dev/stdout) <(video_frame a.mkv 300 /dev/stdout) &&
+    fail "frames 100 and 300 are the same picture"
+  # The sound: the capture up to the end of the last frame, silence where the capture ended
+  # before it. A frame comes once its field has been drawn, so the run may also stop after the
+  # last frame's end; either way each fades out over its own last 10 ms.
+  video_audio a.mkv a.raw
+  raw_bytes=$(stat -c %s a.raw)
+  samples=$((raw_bytes / 4))
+  expected=$((frames * dots * rate / clock))
+  [ "$samples" = "$expected" ] || fail "$samples audio frames, $expected in $frames video frames"
+  wav_bytes=$(($(stat -c %s a.wav) - 44))
+  [ "$wav_bytes" -gt $((rate * 4 * 4)) ] || fail "the WAV holds only $wav_bytes bytes"
+  common=$((wav_bytes < raw_bytes ? wav_bytes : raw_bytes))
+  cmp -s -n "$((common - rate * 4 / 100))" <(tail -c +45 a.wav) a.raw ||
+    fail "the FLAC track is not the WAV"
+  [ "$(tail -c +$((wav_bytes + 1)) a.raw | tr -d '\000' | wc -c)" = 0 ] ||
+    fail "sound after the capture's end"
+  ;;
+mp4)
+  "$glimbor" --headless --max-seconds 5 --record a.mp4 --no-prompt --json s.json > /dev/null \
+    2> err.txt || fail "status $?: $(cat err.txt)"
+  frames=$(summary_frames s.json)
+  video=$(probe a.mp4 v codec_name pix_fmt width height sample_aspect_ratio nb_frames)
+  [ "$video" = "h264 yuv420p 1600 1200 1:1 $frames" ] || fail "video: $video"
+  # 25175000 / 359200 in lowest terms.
+  for field in r_frame_rate avg_frame_rate; do
+    [ "$(probe a.mp4 v $field)" = 125875/1796 ] || fail "$field $(probe a.mp4 v $field)"
+  done
+  [ "$(probe a.mp4 a codec_name sample_rate)" = "aac 44100" ] ||
+    fail "audio: $(probe a.mp4 a codec_name sample_rate)"
+  video_seconds=$(probe a.mp4 v duration)
+  audio_seconds=$(probe a.mp4 a duration)
+  awk -v v="$video_seconds" -v a="$audio_seconds" -v p=$((dots * 1000000 / clock)) \
+    'BEGIN { d = (v - a) * 1e6; exit !(d < p && -d < p) }' ||
+    fail "audio $audio_seconds s against video $video_seconds s"
+  ;;
+webm_scale)
+  "$glimbor" --headless --max-seconds 1 --record a.webm > /dev/null 2> err.txt ||
+    fail "webm status $?: $(cat err.txt)"
+  [ "$(probe a.webm v codec_name width height)" = "vp9 1600 1200" ] ||
+    fail "webm video: $(probe a.webm v codec_name width height)"
+  [ "$(probe a.webm a codec_name sample_rate)" = "opus 48000" ] ||
+    fail "webm audio: $(probe a.webm a codec_name sample_rate)"
+  "$glimbor" --headless --record small.mkv --record-scale 1 --json s.json --frames f \
+    --every 5000 > /dev/null 2> err.txt || fail "scale 1 status $?: $(cat err.txt)"
+  video=$(probe small.mkv v width height sample_aspect_ratio display_aspect_ratio)
+  [ "$video" = "320 200 5:6 4:3" ] || fail "scale 1: $video"
+  frames=$(summary_frames s.json)
+  count=$(ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 small.mkv |
+    wc -l)
+  [ "$count" = $((70 + frames + 140)) ] || fail "$count frames for $frames of the show and the prompt"
+  for n in 0 5000 10000; do
+    video_frame small.mkv $((70 + n)) v.rgb
+    picture f/frame_$(printf %06d $n).png p.rgb
+    cmp -s v.rgb p.rgb || fail "frame $n at scale 1 differs from its --frames picture"
+  done
+  video_frame small.mkv 0 prompt.rgb
+  video_frame small.mkv $((70 + frames + 139)) restored.rgb
+  cmp -s prompt.rgb v.rgb && fail "the recording opens on the show, not on the prompt"
+  cmp -s restored.rgb v.rgb && fail "the recording closes on the show, not on the prompt"
+  video_audio small.mkv small.raw
+  [ "$(head -c $((70 * dots * rate / clock * 4)) small.raw | tr -d '\000' | wc -c)" = 0 ] ||
+    fail "sound under the prompt"
+  ;;
+errors)
+  "$glimbor" --headless --record a.avi > out.txt 2> err.txt
+  [ $? = 1 ] || fail "an unknown form did not give status 1"
+  grep -qF "glimbor: --record: cannot record a.avi: the name must end in one of .mkv, .mp4, .webm" \
+    err.txt || fail "message: $(cat err.txt)"
+  [ -s out.txt ] && fail "the show ran: $(cat out.txt)"
+  mkdir d.mkv
+  "$glimbor" --headless --record d.mkv > /dev/null 2> err.txt && fail "a folder as the target"
+  grep -qF "glimbor: --record: cannot write d.mkv: not a regular file" err.txt ||
+    fail "message: $(cat err.txt)"
+  # A file size limit fails writes as a full disk does (the limit's signal is ignored).
+  (trap '' XFSZ; ulimit -f 64; exec "$glimbor" --headless --max-seconds 2 --record full.mkv) \
+    > /dev/null 2> err.txt
+  [ $? = 1 ] || fail "a full disk did not give status 1"
+  grep -qF "glimbor: --record: cannot write full.mkv: File too large; the partial file is removed" \
+    err.txt || fail "message: $(cat err.txt)"
+  [ "$(ls -A)" = "$(printf 'd.mkv\nerr.txt\nout.txt')" ] || fail "left behind: $(ls -A)"
+  ;;
+range)
+  "$glimbor" --headless --start 100 --until 105 --record r.mkv --frames f > /dev/null \
+    2> err.txt || fail "status $?: $(cat err.txt)"
+  first=$(((100 * clock + dots - 1) / dots))  # the first frame at or after 100 s
+  pictures=$(ls f | wc -l)
+  [ "$(ls f | head -n 1)" = "frame_$(printf %06d $first).png" ] || fail "first: $(ls f | head -n 1)"
+  [ "$pictures" -ge 350 ] && [ "$pictures" -le 351 ] || fail "$pictures frames in 5 s"
+  count=$(ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 r.mkv | wc -l)
+  [ "$count" = "$pictures" ] || fail "$count frames recorded, $pictures presented"
+  video_frame r.mkv 0 v.rgb
+  picture "f/frame_$(printf %06d $first).png" p.rgb "scale=iw*5:ih*6:flags=neighbor"
+  cmp -s v.rgb p.rgb || fail "the first frame is not frame $first"
+  video_audio r.mkv r.raw
+  samples=$(($(stat -c %s r.raw) / 4))
+  [ "$samples" = $((count * dots * rate / clock)) ] || fail "$samples audio frames for $count"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+echo "ok: $mode"
