@@ -5,8 +5,8 @@
 
 #include "host/web/web.h"
 
-extern "C" EMSCRIPTEN_KEEPALIVE int glimbor_web_run(const char* start) {
-  return glimbor::web::run_page(start);
+extern "C" EMSCRIPTEN_KEEPALIVE int glimbor_web_run(const char* start, const char* pacing) {
+  return glimbor::web::run_page(start, pacing);
 }
 
 // The scene list the page offers: the points of the sequence's steps, space-separated.

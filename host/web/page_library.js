@@ -6,6 +6,15 @@ mergeInto(LibraryManager.library, {
       Module['page'].wait(ms, wakeUp);
     });
   },
+  glimbor_page_refresh_time: function() {
+    return Module['page'].refreshTime;
+  },
+  glimbor_page_pacing: function(pacing, reason) {
+    Module['page'].pacing(UTF8ToString(pacing), UTF8ToString(reason));
+  },
+  glimbor_page_presents: function(shown, dropped, blended, repeated, shownAfter) {
+    Module['page'].presents(shown, dropped, blended, repeated, shownAfter);
+  },
   glimbor_page_draw: function(rgba, frameNumber, showSeconds, scannedOut) {
     Module['page'].draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), frameNumber, showSeconds,
                         scannedOut);

@@ -55,6 +55,7 @@ struct RunEnd {
 
 class PageSession {
  public:
+  explicit PageSession(host::Pacing pacing) : picture_(pacing) {}
   int play(const std::optional<host::ShowPoint>& start);
 
  private:
@@ -63,6 +64,7 @@ class PageSession {
   PageAudioOutput audio_;
   PagePicture picture_;
   int volume_ = 100;
+  bool live_ = false;  // the run is seen and heard (past its seek)
 };
 
 RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
@@ -81,6 +83,10 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = host::kAudioRate;
   setup.volume = volume_;
+  // The music reported is the music heard when the picture drawn now is on the display.
+  setup.seen_at = [this](pc::Nanos t) {
+    return pc::field_seen_from(t) + (live_ ? picture_.shown_after() : 0);
+  };
   kit::configure(setup);
 
   host::EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
@@ -89,7 +95,7 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
   MusicInfo* music = nullptr;
   music_get_information(&music);
   RunEnd end;
-  bool live = false;
+  live_ = false;
   bool aborting = false;
   bool paused = false;
   std::optional<std::size_t> step;
@@ -102,7 +108,7 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
       glimbor_page_silent();
     }
     machine.switch_to_real_time();
-    live = true;
+    live_ = true;
     if (step) glimbor_page_scene(scene_sequence()[*step].name, static_cast<int>(*step));
   };
   // The rest of this run ends unseen and unheard, through held Escape; the next starts there.
@@ -167,12 +173,12 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
     }
     step = host::step_started(name, step);
     scene_start = machine.now();
-    if (!live && start && step && host::starts_step(*start, *step)) go_live();
-    if (live && !aborting && step) glimbor_page_scene(name, static_cast<int>(*step));
+    if (!live_ && start && step && host::starts_step(*start, *step)) go_live();
+    if (live_ && !aborting && step) glimbor_page_scene(name, static_cast<int>(*step));
   });
 
   machine.set_display([&](const pc::Frame& frame) {
-    if (!live) {
+    if (!live_) {
       if (!start || !host::reached_at_frame(*start, frame)) {
         // Unseen: now and then the page gets a moment to answer and to tell how far it is.
         if (wall_now() - last_yield >= kSeekYield) {
@@ -198,19 +204,19 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
   machine.set_sleep([&](pc::Nanos until) {
     audio_.top_up();
     const double ms = static_cast<double>(until - machine.now()) / kNanosPerMilli;
-    if (glimbor_page_wait(std::max(ms, 0.0)) == kWokeByRefresh && live && !aborting) {
+    if (glimbor_page_wait(std::max(ms, 0.0)) == kWokeByRefresh && live_ && !aborting) {
       glimbor_page_music(music->position, music->row);
-      picture_.refresh();
+      picture_.refresh(static_cast<pc::Nanos>(glimbor_page_refresh_time() * kNanosPerMilli));
     }
   });
 
   if (!seek) go_live();
   run_show();
 
-  if (live && !end.again) {
-    // One more scan-out shows the screen as the show left it (the restored text screen).
+  if (live_ && !end.again) {
+    // One more field shows the screen as the show left it (the restored text screen).
     machine.wait_until(machine.next_retrace_start(machine.now()));
-    picture_.refresh();
+    picture_.show_newest();
   }
   set_scene_observer(nullptr);
   machine.set_display(nullptr);
@@ -243,13 +249,17 @@ std::string scene_points() {
   return points;
 }
 
-int run_page(const char* start) {
+int run_page(const char* start, const char* pacing) {
   std::optional<host::ShowPoint> point;
   if (start != nullptr && *start != '\0') {
     std::string error;
     point = host::parse_show_point(start, error);
   }
-  PageSession session;
+  const std::string p = pacing != nullptr ? pacing : "";
+  PageSession session(p == "exact"   ? host::Pacing::exact
+                      : p == "vsync" ? host::Pacing::vsync
+                      : p == "blend" ? host::Pacing::blend
+                                     : host::Pacing::automatic);
   return session.play(point);
 }
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/window/frame_mix.h"
+#include "host/window/pacing.h"
+#include "host/window/received_frames.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 
@@ -19,10 +22,17 @@ extern "C" {
 // Gives control back to the browser for at most ms milliseconds. Returns kWokeByRefresh when a
 // display refresh (an animation frame) ended the wait early.
 int glimbor_page_wait(double ms);
-// Draws 320 x 200 RGBA pixels on the page's canvas: frame frame_number, scanned out at
-// show_seconds, the scanned_out-th frame the page has been given.
+// When the latest display refresh began, in the steady clock's milliseconds.
+double glimbor_page_refresh_time();
+// Draws 320 x 200 RGBA pixels on the page's canvas; the newest field drawn is frame_number,
+// seen from show_seconds, the scanned_out-th the page has been given.
 void glimbor_page_draw(const std::uint8_t* rgba, double frame_number, double show_seconds,
                        double scanned_out);
+// The pacing in use and why; its counts of frames shown, passed over and blended, and of
+// refreshes that kept the picture; the presentation delay in seconds.
+void glimbor_page_pacing(const char* pacing, const char* reason);
+void glimbor_page_presents(double shown, double dropped, double blended, double repeated,
+                           double shown_after);
 // The next thing the user asked for on the page (a PageEvent), or PageEvent::none. Its value
 // (a volume) and text (a point of the show) stay readable until the next call.
 int glimbor_page_next_event();
@@ -85,24 +95,41 @@ class PageAudioOutput final : public kit::AudioOutput {
   std::vector<std::int16_t> buffer_;
 };
 
-// --- Picture: the frames scanned out, drawn at the display's refreshes. ---
+// --- Picture: the frames scanned out, presented at the display's refreshes as the pacing
+// picks them (the window's pacing: the newest frame, or the mix of the two around the refresh).
 inline constexpr std::size_t kRgbaBytes = 320 * 200 * 4;
 using FrameRgba = std::array<std::uint8_t, kRgbaBytes>;
 
 class PagePicture {
  public:
-  // At every scan-out.
+  // requested: the pacing asked for (automatic: chosen from the display's refresh rate, once
+  // the first refreshes have shown it).
+  explicit PagePicture(host::Pacing requested);
+  // At every field drawn while the show is seen.
   void scan_out(const pc::Frame& frame);
-  // At a display refresh: draws the newest frame scanned out since the last draw.
-  void refresh();
-  std::uint64_t scanned_out() const { return scanned_out_; }
+  // At a display refresh that began at t (the steady clock): presents what the pacing picks.
+  void refresh(pc::Nanos t);
+  // Draws the newest field as it is (the screen the show leaves at its end).
+  void show_newest();
+  // From a field's start to its picture on the display, as the presents measure it.
+  pc::Nanos shown_after() const { return shown_after_; }
 
  private:
+  void choose_pacing(pc::Nanos t);
+  void draw(const host::ReceivedFrame& a, const host::ReceivedFrame* b, std::uint32_t weight);
+
+  host::Pacing requested_;
+  host::ReceivedFrames frames_;
+  host::Pacer pacer_;
+  bool chosen_ = false;
+  std::vector<pc::Nanos> refreshes_;  // the first refreshes' times, for the display's rate
+  pc::Nanos refresh_period_;
+  pc::Nanos shown_after_;
+  host::FrameMix mix_;
   FrameRgba rgba_{};
-  std::uint64_t number_ = 0;
-  pc::Nanos time_ = 0;
   std::uint64_t scanned_out_ = 0;
-  bool fresh_ = false;
+  std::uint64_t frame_number_ = 0;  // of the newest field drawn
+  pc::Nanos frame_time_ = 0;
 };
 
 // The points a seek can name for each step of the scene sequence, in order, separated by
@@ -110,7 +137,8 @@ class PagePicture {
 std::string scene_points();
 
 // Plays the show on the page from start (a scene or a show time; empty: the beginning), with
-// the seeks the user asks for, until it ends. Returns the exit status.
-int run_page(const char* start);
+// the seeks the user asks for, until it ends, paced as pacing says (exact, vsync, blend;
+// anything else: automatic). Returns the exit status.
+int run_page(const char* start, const char* pacing);
 
 }  // namespace glimbor::web

@@ -109,6 +109,11 @@ try {
     assert.ok(showSeconds > 0.6 * seconds && showSeconds < 1.4 * seconds,
               `the show's clock moved ${showSeconds.toFixed(2)} s in ${seconds.toFixed(2)} s`);
 
+    // The pacing chose for the display and presented the fields by it.
+    assert.ok(['exact', 'vsync', 'blend'].includes(after.pacing), `pacing ${after.pacing}`);
+    assert.ok(after.presents.shown > 100, `${after.presents.shown} fields shown`);
+    assert.equal(after.presents.blended > 0, after.pacing === 'blend');
+
     // The sound is heard: an analyser on the output sees a signal.
     assert.equal(await page.evaluate(() => window.glimbor.audioKind()), 'worklet');
     const level = await loudest(page);

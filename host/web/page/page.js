@@ -50,6 +50,9 @@
     seeks: [],            // wall-clock ms from each seek request to the first picture after it
     status: null,         // the show's exit status once it has ended
     busyMs: 0,            // time the show has held the main thread
+    pacing: '',           // the pacing in use, and why
+    pacingReason: '',
+    presents: {shown: 0, dropped: 0, blended: 0, repeated: 0, shownAfter: 0},
     rates: {scanOut: 0, drawn: 0, refreshes: 0, busy: 0},
   };
   window.glimbor = {figures};
@@ -121,9 +124,10 @@
     resumedAt = performance.now();
     s.wakeUp(code);
   }
-  function animationFrame() {
+  function animationFrame(time) {
     if (body.dataset.state !== 'playing') return;
     requestAnimationFrame(animationFrame);
+    page.refreshTime = time;
     figures.refreshes++;
     if (sleeper !== null) resume(sleeper.id, 1);
   }
@@ -310,6 +314,10 @@
       `frames       ${f.rates.scanOut.toFixed(1)}/s scanned out, ` +
           `${f.rates.drawn.toFixed(1)}/s drawn, ${f.rates.refreshes.toFixed(1)}/s refreshes`,
       `late frames  ${Math.max(0, f.frameNumber + 1 - f.scannedOut)} (not scanned out)`,
+      `pacing       ${f.pacing || '-'}${f.pacingReason ? ': ' + f.pacingReason : ''}`,
+      `presents     ${f.presents.shown} shown, ${f.presents.dropped} passed over, ` +
+          `${f.presents.blended} blended, ${f.presents.repeated} repeated; ` +
+          `on the display ${ms(f.presents.shownAfter)} after the field`,
       `main thread  ${(f.rates.busy * 100).toFixed(1)} % held by the show`,
       `first picture ${f.firstPicture === null ? '-' : f.firstPicture.toFixed(0) + ' ms'}`,
       `sound        ${audio.kind}, queue ${ms(audio.queuedFrames() / kRate)}, ` +
@@ -333,7 +341,9 @@
     setState('playing');
     figures.status = null;
     requestAnimationFrame(animationFrame);
-    module.ccall('glimbor_web_run', 'number', ['string'], [where], {async: true})
+    const pacing = new URLSearchParams(location.search).get('pacing') || 'auto';
+    module.ccall('glimbor_web_run', 'number', ['string', 'string'], [where, pacing],
+                 {async: true})
         .then(ended, (e) => ended(e && typeof e.status === 'number' ? e.status : 1));
   }
   async function start() {
@@ -376,6 +386,14 @@
   const page = {
     wait,
     draw,
+    refreshTime: 0,
+    pacing(pacing, reason) {
+      figures.pacing = pacing;
+      figures.pacingReason = reason;
+    },
+    presents(shown, dropped, blended, repeated, shownAfter) {
+      figures.presents = {shown, dropped, blended, repeated, shownAfter};
+    },
     nextEvent,
     event: page_event,
     audio,
