@@ -11,6 +11,7 @@
 #include "host/common/escape_control.h"
 #include "host/common/show_action.h"
 #include "host/common/show_point.h"
+#include "host/common/show_run.h"
 #include "host/web/web.h"
 #include "show/show.h"
 
@@ -69,10 +70,8 @@ class PageSession {
 
 RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
   pc::Machine machine(pc::TimeKind::virtual_);
-  install_machine(&machine);
-  reset_runtime_rand();
-  RetraceCounter = 0;
-  const bool seek = start && (start->step ? *start->step > 0 : start->time > 0);
+  host::begin_run(machine);
+  const bool seek = host::starts_unseen(start);
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = seek ? kit::DeviceKind::capture : kit::DeviceKind::output;

@@ -16,6 +16,7 @@
 #include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
 #include "host/common/show_action.h"
+#include "host/common/show_run.h"
 #include "host/common/summary.h"
 #include "host/window/sdl_audio.h"
 #include "show/show.h"
@@ -203,10 +204,8 @@ void Session::pause(pc::Machine& machine, const EventHandler& handle) {
 
 RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   pc::Machine machine(pc::TimeKind::virtual_);
-  install_machine(&machine);
-  reset_runtime_rand();
-  RetraceCounter = 0;
-  const bool seek = start && (start->step ? *start->step > 0 : start->time > 0);
+  host::begin_run(machine);
+  const bool seek = host::starts_unseen(start);
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = options_.no_sound ? kit::DeviceKind::silent
