@@ -16,8 +16,8 @@
 #                  silent, and closes on two seconds of the screen it restored.
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
 #                  the --frames picture of its number.
-# MODE errors:     a name with no known form, a target that is not a file, a full disk: exit
-#                  1 with the reason, nothing left behind.
+# MODE errors:     a name with no known form, a target that is not a file, a full disk, a range
+#                  without frames: exit 1 with the reason, nothing left behind.
 set -u
 mode=$1 glimbor=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
@@ -191,6 +191,14 @@ errors)
   grep -qF "glimbor: --record: cannot write full.mkv: File too large; the partial file is removed" \
     err.txt || fail "message: $(cat err.txt)"
   [ "$(ls -A)" = "$(printf 'd.mkv\nerr.txt\nout.txt')" ] || fail "left behind: $(ls -A)"
+  # A range with no frame in it would make a file players cannot open.
+  for form in mkv mp4 webm; do
+    "$glimbor" --headless --until 0 --no-prompt --record empty.$form > /dev/null 2> err.txt
+    [ $? = 1 ] || fail "an empty .$form recording did not give status 1"
+    grep -qF "glimbor: --record: cannot record empty.$form: no frame to record" err.txt ||
+      fail "message: $(cat err.txt)"
+    [ -e empty.$form ] && fail "empty.$form left behind"
+  done
   ;;
 range)
   "$glimbor" --headless --start 100 --until 105 --record r.mkv --frames f > /dev/null \
