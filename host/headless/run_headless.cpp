@@ -235,7 +235,7 @@ int run_headless(const Options& options) {
 
   // Escape held by a limit or a stop signal: the capture stops before the music's end.
   const bool ok = finish_run(run, escape.held());
-  return ok ? status : 1;
+  return ok && capturing ? status : 1;
 }
 
 }  // namespace glimbor::host

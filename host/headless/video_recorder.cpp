@@ -243,6 +243,8 @@ bool VideoRecorder::add_audio(pc::Nanos now, std::span<const std::int16_t> stere
 bool VideoRecorder::finish(bool fade, std::string& error) {
   State& s = *s_;
   std::string step;
+  // A container without a single frame is a file players refuse.
+  if (s.frames == 0) s.fail("cannot record " + s.settings.path + ": no frame to record");
   if (s.error.empty() && !s.video.finish(s.video_sink, step)) s.fail(step);
   if (s.error.empty() && !s.audio.finish(s.audio_end(), fade, s.audio_sink, step)) s.fail(step);
   if (s.error.empty()) {

@@ -46,7 +46,7 @@ class VideoRecorder {
   // the recorded frames' time are left out.
   bool add_audio(pc::Nanos now, std::span<const std::int16_t> stereo);
   // Writes the rest and puts the file in place; with fade, the sound fades out at its end (a
-  // run that stopped early). False (error set) when anything failed.
+  // run that stopped early). False (error set) when anything failed or no frame came.
   bool finish(bool fade, std::string& error);
   // The first failure so far (empty: none).
   const std::string& error() const;

@@ -122,7 +122,8 @@ class Session {
   Summary summary_;
   int volume_;
   bool closed_ = false;
-  bool live_ = false;  // this run is seen: the clock runs in real time
+  bool start_missed_ = false;  // the show ended before --start: nothing of it was shown
+  bool live_ = false;          // this run is seen: the clock runs in real time
   bool told_silent_ = false;
   pc::Nanos shown_time_ = 0;  // show time played in the window, over all runs
   std::uint64_t shown_frames_ = 0;
@@ -351,6 +352,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   } else if (end.next != Next::again) {
     if (!live) {
       std::fprintf(stderr, "glimbor: the show ended before it reached --start\n");
+      start_missed_ = true;
     } else if (options_.loop && !escape.held_by_key()) {
       end.next = Next::again;
       end.from = options_.start;
@@ -388,7 +390,7 @@ int Session::play() {
                  error.empty() ? "cannot write the summary" : error.c_str());
     return 1;
   }
-  return 0;
+  return start_missed_ ? 1 : 0;
 }
 
 }  // namespace

@@ -104,6 +104,20 @@ TEST(Seek, UntilASceneEndsBeforeIt) {
   EXPECT_TRUE(part == whole_between(1649, 4650));
 }
 
+// The show lasts 195.9 s: a start after its end captures nothing, and the run says it failed.
+TEST(Seek, AStartAfterTheShowsEndFails) {
+  const std::string hashes = temp_path("seek_late.hashes").string();
+  const std::vector<const char*> args = {"glimbor", "--headless", "--start",
+                                         "300",     "--hashes",   hashes.c_str()};
+  Options options;
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_FALSE(parse_options(static_cast<int>(args.size()), args.data(), options, out, err));
+  EXPECT_EQ(run_headless(options), 1);
+  EXPECT_TRUE(read_file(hashes).empty());
+  std::remove(hashes.c_str());
+}
+
 // --- Audio: 20 s, the whole run's and with the listener's settings. ---
 
 std::vector<std::int16_t> run_wav(std::vector<const char*> args) {

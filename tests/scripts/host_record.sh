@@ -8,14 +8,16 @@
 #                  the FLAC track is the --wav capture sample for sample, then silence to the
 #                  end of the last frame.
 # MODE mp4:        the same 5 s as H.264 yuv420p and AAC at exactly 25175000/359200 frames a
-#                  second; the sound as long as the pictures within one frame.
+#                  second; the sound as long as the pictures within one frame. Then 7 s to 13 s:
+#                  each of the opening's three flashes there is on screen within a frame of
+#                  its note's onset in the file's own sound.
 # MODE webm_scale: VP9 and Opus; --record-scale 1 keeps 320 x 200 with a 5:6 sample aspect and
 #                  the frames' exact pixels; the whole show opens on a second of the DOS prompt,
 #                  silent, and closes on two seconds of the screen it restored.
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
 #                  the --frames picture of its number.
-# MODE errors:     a name with no known form, a target that is not a file, a full disk: exit
-#                  1 with the reason, nothing left behind.
+# MODE errors:     a name with no known form, a target that is not a file, a full disk, a range
+#                  without frames: exit 1 with the reason, nothing left behind.
 set -u
 mode=$1 glimbor=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
@@ -47,6 +49,33 @@ video_frame() {
 picture() {
   ffmpeg -v error -i "$1" -vf "format=rgb24${3:+,$3}" -f rawvideo -pix_fmt rgb24 -y "$2" ||
     fail "cannot read $1"
+}
+# The frames of a video whose picture turns bright at once (a whole-screen flash), by number.
+flash_frames() {
+  ffprobe -v error -f lavfi -i "movie=$1,scale=160:120,signalstats" \
+    -show_entries frame_tags=lavfi.signalstats.YAVG -of csv=p=0 |
+    awk 'NR > 1 && $1 > 200 && $1 - last > 20 { printf "%d ", NR - 1 } { last = $1 }'
+}
+# For each frame number given, "FRAME MS": the frame's start minus the onset of the sound
+# nearest it in the video's own audio, in milliseconds. The onset is the 1 ms window, within
+# 100 ms of the frame, that is loudest against the 20 ms before it.
+flash_offsets() {
+  ffmpeg -v error -i "$1" -map 0:a -ac 1 -f s16le - | od -An -v -td2 -w2 |
+    awk -v frames="$2" -v dots=$dots -v clock=$clock -v rate=$rate '
+      { energy[NR] = energy[NR - 1] + $1 * $1 }  # energy[i]: of the samples before sample i
+      END {
+        win = int(rate / 1000); before = int(rate / 50); reach = int(rate / 10)
+        n = split(frames, f, " ")
+        for (k = 1; k <= n; ++k) {
+          t = f[k] * dots / clock; centre = int(t * rate); best = -1
+          for (i = centre - reach; i <= centre + reach; ++i) {
+            if (i < before) continue
+            r = (energy[i + win] - energy[i]) / ((energy[i] - energy[i - before]) * win / before + 1)
+            if (r > best) { best = r; onset = i + win / 2 }
+          }
+          printf "%d %.1f\n", f[k], (t - onset / rate) * 1000
+        }
+      }'
 }
 # The decoded audio of a video as 16-bit stereo samples.
 video_audio() { ffmpeg -v error -i "$1" -map 0:a -f s16le -ac 2 -y "$2" || fail "no audio in $1"; }
@@ -107,6 +136,15 @@ mp4)
   awk -v v="$video_seconds" -v a="$audio_seconds" -v p=$((dots * 1000000 / clock)) \
     'BEGIN { d = (v - a) * 1e6; exit !(d < p && -d < p) }' ||
     fail "audio $audio_seconds s against video $video_seconds s"
+  # Rows 0, 25 and 41 of position 1 each come with a flash.
+  "$glimbor" --headless --start 7 --until 13 --record sync.mp4 --no-prompt > /dev/null \
+    2> err.txt || fail "sync: status $?: $(cat err.txt)"
+  flashes=$(flash_frames sync.mp4)
+  [ "$(echo $flashes | wc -w)" = 3 ] || fail "flashes in frames $flashes, not three"
+  flash_offsets sync.mp4 "$flashes" > sync.txt
+  cat sync.txt
+  awk -v p=$((dots * 1000000 / clock)) '{ d = $2 * 1000; if (d >= p || -d >= p) exit 1 }' \
+    sync.txt || fail "a flash more than a frame from its note: $(cat sync.txt)"
   ;;
 webm_scale)
   "$glimbor" --headless --max-seconds 1 --record a.webm > /dev/null 2> err.txt ||
@@ -153,6 +191,14 @@ errors)
   grep -qF "glimbor: --record: cannot write full.mkv: File too large; the partial file is removed" \
     err.txt || fail "message: $(cat err.txt)"
   [ "$(ls -A)" = "$(printf 'd.mkv\nerr.txt\nout.txt')" ] || fail "left behind: $(ls -A)"
+  # A range with no frame in it would make a file players cannot open.
+  for form in mkv mp4 webm; do
+    "$glimbor" --headless --until 0 --no-prompt --record empty.$form > /dev/null 2> err.txt
+    [ $? = 1 ] || fail "an empty .$form recording did not give status 1"
+    grep -qF "glimbor: --record: cannot record empty.$form: no frame to record" err.txt ||
+      fail "message: $(cat err.txt)"
+    [ -e empty.$form ] && fail "empty.$form left behind"
+  done
   ;;
 range)
   "$glimbor" --headless --start 100 --until 105 --record r.mkv --frames f > /dev/null \

@@ -6,7 +6,8 @@
 # MODE signals: SIGTERM and SIGINT end the show with status 0.
 # MODE escape:  holding the Escape key ends the show with status 0, skipping the other scenes.
 # MODE tap:     a tap of Escape in the opening ends the opening; the cube plays on.
-# MODE seek:    --start title_fire shows the title fire first.
+# MODE seek:    --start title_fire shows the title fire first; a start after the show's end
+#               fails.
 # MODE pause:   Space stops picture and music and goes on again.
 # MODE keys:    Page Up, N and Home move through the show as the summary shows.
 # MODE prompt:  the DOS prompt before and after the show.
@@ -164,6 +165,12 @@ seek)
   echo "ok: --start title_fire: the title fire (mean $red $green $blue) $shown ms after start-up"
   "$probe" close "$wid"
   expect_clean_exit "closing the window"
+  # The show ends at 195.9 s: a start after that shows nothing of it.
+  timeout 20 "$glimbor" --no-sound --no-prompt --start 300 > out.txt 2> err.txt
+  rc=$?
+  [ "$rc" = 1 ] || fail "--start 300: status $rc"
+  grep -qF "glimbor: the show ended before it reached --start" err.txt ||
+    fail "--start 300: $(cat err.txt)"
   ;;
 pause)
   start_with_sound --no-prompt --start cube
