@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "host/window/frame_mix.h"
+#include "host/common/frame_mix.h"
 #include "host/window/sharp_scaler.h"
 
 namespace {

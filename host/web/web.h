@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/window/frame_mix.h"
-#include "host/window/pacing.h"
-#include "host/window/received_frames.h"
+#include "host/common/frame_mix.h"
+#include "host/common/pacing.h"
+#include "host/common/received_frames.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 

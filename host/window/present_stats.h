@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/window/pacing.h"
+#include "host/common/pacing.h"
 
 namespace glimbor::host {
 

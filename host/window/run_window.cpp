@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/common/escape_control.h"
-#include "host/window/pacing.h"
+#include "host/common/pacing.h"
 #include "host/window/present_stats.h"
 #include "host/window/show_session.h"
 #include "host/window/window.h"

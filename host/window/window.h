@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/common/frame_mix.h"
 #include "host/common/frame_rgb.h"
 #include "host/common/options.h"
-#include "host/window/frame_mix.h"
-#include "host/window/received_frames.h"
+#include "host/common/received_frames.h"
 #include "host/window/sharp_scaler.h"
 #include "pc/pc.h"
 

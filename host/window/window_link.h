@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "host/window/received_frames.h"
+#include "host/common/received_frames.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {

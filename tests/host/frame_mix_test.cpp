@@ -1,7 +1,7 @@
 // The blend of two frames: mixed in linear light, unchanged where both frames agree.
 #include <gtest/gtest.h>
 
-#include "host/window/frame_mix.h"
+#include "host/common/frame_mix.h"
 
 namespace glimbor::host {
 namespace {

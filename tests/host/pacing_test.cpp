@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/window/pacing.h"
+#include "host/common/pacing.h"
 
 namespace glimbor::host {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/common/frame_rgb.h"
-#include "host/window/pacing.h"
+#include "host/common/pacing.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {

@@ -1,4 +1,4 @@
-#include "host/window/pacing.h"
+#include "host/common/pacing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/window/frame_mix.h"
+#include "host/common/frame_mix.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "host/window/received_frames.h"
+#include "host/common/received_frames.h"
 
 #include <cstring>
 

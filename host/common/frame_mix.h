@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/window/received_frames.h"
+#include "host/common/received_frames.h"
 
 namespace glimbor::host {
 
