@@ -9,6 +9,7 @@
 #include "hal/hal.h"
 #include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
+#include "host/common/run_sequence.h"
 #include "host/common/show_action.h"
 #include "host/common/show_point.h"
 #include "host/common/show_run.h"
@@ -93,30 +94,21 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
   // The record the scenes read, as they last asked for it (reading it changes nothing).
   MusicInfo* music = nullptr;
   music_get_information(&music);
-  RunEnd end;
   live_ = false;
-  bool aborting = false;
   bool paused = false;
-  std::optional<std::size_t> step;
-  pc::Nanos scene_start = 0;
   pc::Nanos last_yield = wall_now();
 
-  auto go_live = [&] {
-    if (kit::active_device() == kit::DeviceKind::capture &&
-        kit::hand_over_to_output() == kit::DeviceKind::silent) {
-      glimbor_page_silent();
-    }
-    machine.switch_to_real_time();
-    live_ = true;
-    if (step) glimbor_page_scene(scene_sequence()[*step].name, static_cast<int>(*step));
-  };
-  // The rest of this run ends unseen and unheard, through held Escape; the next starts there.
+  host::RunSequence sequence(machine, escape, start,
+                             {nullptr, [] { glimbor_page_silent(); },
+                              [this](std::optional<std::size_t> step) {
+                                live_ = true;
+                                if (step) {
+                                  glimbor_page_scene(scene_sequence()[*step].name,
+                                                     static_cast<int>(*step));
+                                }
+                              }});
   auto seek_to = [&](const host::ShowPoint& to) {
-    end.again = true;
-    end.from = to;
-    aborting = true;
-    escape.hold();
-    kit::pause_output(true);
+    sequence.seek_to(to);
     if (paused) {  // the clock goes on for the rest to run out; the sound stays stopped
       paused = false;
       machine.resume();
@@ -146,8 +138,8 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
                                     [&](int delta) { set_volume(volume_ + delta); }};
   // The user's events, up to a seek (which ends the run for them).
   auto handle_events = [&] {
-    for (auto e = PageEvent{glimbor_page_next_event()}; e != PageEvent::none && !aborting;
-         e = PageEvent{glimbor_page_next_event()}) {
+    for (auto e = PageEvent{glimbor_page_next_event()};
+         e != PageEvent::none && !sequence.aborting(); e = PageEvent{glimbor_page_next_event()}) {
       if (e == PageEvent::escape_down) {
         escape.escape_pressed(wall_now());
       } else if (e == PageEvent::escape_up) {
@@ -160,7 +152,8 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
         std::string error;
         if (const auto to = host::parse_show_point(text, error)) seek_to(*to);
       } else {
-        host::apply_action(action_of(e), escape, step, machine.now() - scene_start, controls);
+        host::apply_action(action_of(e), escape, sequence.step(),
+                           machine.now() - sequence.scene_start(), controls);
       }
     }
   };
@@ -170,15 +163,15 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
       escape.scene_ended();
       return;
     }
-    step = host::step_started(name, step);
-    scene_start = machine.now();
-    if (!live_ && start && step && host::starts_step(*start, *step)) go_live();
-    if (live_ && !aborting && step) glimbor_page_scene(name, static_cast<int>(*step));
+    sequence.scene_started(name);
+    if (sequence.live() && !sequence.aborting() && sequence.step()) {
+      glimbor_page_scene(name, static_cast<int>(*sequence.step()));
+    }
   });
 
   machine.set_display([&](const pc::Frame& frame) {
-    if (!live_) {
-      if (!start || !host::reached_at_frame(*start, frame)) {
+    if (!sequence.live()) {
+      if (!sequence.reached(frame)) {
         // Unseen: now and then the page gets a moment to answer and to tell how far it is.
         if (wall_now() - last_yield >= kSeekYield) {
           glimbor_page_seeking(static_cast<double>(frame.time) / kNanosPerSecond);
@@ -187,13 +180,12 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
         }
         return;
       }
-      go_live();
     }
-    if (aborting) return;
+    if (sequence.aborting()) return;
     handle_events();
     // Paused, the page keeps its picture and the show waits here, in the display callback,
     // where the clock stands still.
-    while (paused && !aborting) {
+    while (paused && !sequence.aborting()) {
       glimbor_page_wait(kPausedWaitMs);
       handle_events();
     }
@@ -203,15 +195,18 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
   machine.set_sleep([&](pc::Nanos until) {
     audio_.top_up();
     const double ms = static_cast<double>(until - machine.now()) / kNanosPerMilli;
-    if (glimbor_page_wait(std::max(ms, 0.0)) == kWokeByRefresh && live_ && !aborting) {
+    if (glimbor_page_wait(std::max(ms, 0.0)) == kWokeByRefresh && live_ && !sequence.aborting()) {
       glimbor_page_music(music->position, music->row);
       picture_.refresh(static_cast<pc::Nanos>(glimbor_page_refresh_time() * kNanosPerMilli));
     }
   });
 
-  if (!seek) go_live();
+  if (!seek) sequence.go_live();
   run_show();
 
+  RunEnd end;
+  end.again = sequence.seek_point().has_value();
+  if (end.again) end.from = *sequence.seek_point();
   if (live_ && !end.again) {
     // One more field shows the screen as the show left it (the restored text screen).
     machine.wait_until(machine.next_retrace_start(machine.now()));

@@ -15,6 +15,7 @@
 #include "host/common/atomic_output.h"
 #include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
+#include "host/common/run_sequence.h"
 #include "host/common/show_action.h"
 #include "host/common/show_run.h"
 #include "host/common/summary.h"
@@ -237,27 +238,18 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
                        options_.escape_at, hold_time(options_.max_seconds, options_.until));
   RunEnd end;
-  bool live = false;
-  bool aborting = false;
   bool row_open = false;
-  std::optional<std::size_t> step;
-  pc::Nanos scene_start = 0;
-  pc::Nanos live_from = 0;
 
   // The start point: the prompt's second runs out, the music goes over to the output device
   // and the clock to real time.
-  auto go_live = [&] {
-    if (with_prompt && !show_text(prompt, prompt_end, false)) escape.hold();
-    if (kit::active_device() == kit::DeviceKind::capture &&
-        kit::hand_over_to_output() == kit::DeviceKind::silent) {
-      tell_silent();
-    }
-    machine.switch_to_real_time();
-    live = true;
-    live_ = true;
-    live_from = machine.now();
-  };
+  RunSequence sequence(
+      machine, escape, start,
+      {[&] {
+         if (with_prompt && !show_text(prompt, prompt_end, false)) escape.hold();
+       },
+       [this] { tell_silent(); }, [this](std::optional<std::size_t>) { live_ = true; }});
   auto open_row = [&](std::uint64_t first_frame) {
+    const auto step = sequence.step();
     if (!step) return;
     summary_.scenes.push_back(
         begin_scene_row(scene_sequence()[*step].name, first_frame, music_point_now()));
@@ -265,19 +257,17 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   };
   auto close_row = [&] {
     if (!row_open) return;
-    end_scene_row(
-        summary_.scenes.back(), machine.frames_presented(), music_point_now(),
-        static_cast<double>(machine.now() - std::max(scene_start, live_from)) / kNanosPerSecond);
+    end_scene_row(summary_.scenes.back(), machine.frames_presented(), music_point_now(),
+                  static_cast<double>(machine.now() -
+                                      std::max(sequence.scene_start(), sequence.live_from())) /
+                      kNanosPerSecond);
     row_open = false;
   };
-  // The rest of this run ends unseen and unheard, through held Escape; the next starts there.
   auto seek_to = [&](std::size_t to) {
     end.next = Next::again;
-    end.from = ShowPoint{to, 0};
-    aborting = true;
     close_row();
-    escape.hold();
-    kit::pause_output(true);
+    sequence.seek_to(ShowPoint{to, 0});
+    end.from = sequence.seek_point();
   };
 
   EventHandler handle;
@@ -290,7 +280,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
       escape.hold();
       return;
     }
-    if (aborting || closed_) return;
+    if (sequence.aborting() || closed_) return;
     if (is_escape(e)) {
       if (e.type == SDL_KEYUP) {
         escape.escape_released(wall_now());
@@ -300,15 +290,14 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
       return;
     }
     if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return;
-    apply_action(action_of(e.key), escape, step, machine.now() - scene_start, controls);
+    apply_action(action_of(e.key), escape, sequence.step(), machine.now() - sequence.scene_start(),
+                 controls);
   };
 
   set_scene_observer([&](const char* name, bool started) {
     if (started) {
-      step = step_started(name, step);
-      scene_start = machine.now();
-      if (!live && start && step && starts_step(*start, *step)) go_live();
-      if (live && !aborting) open_row(machine.frames_presented());
+      sequence.scene_started(name);
+      if (sequence.live() && !sequence.aborting()) open_row(machine.frames_presented());
       if (asked == kit::DeviceKind::output && kit::active_device() == kit::DeviceKind::silent) {
         tell_silent();
       }
@@ -316,30 +305,31 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
     }
     close_row();
     escape.scene_ended();
+    const auto step = sequence.step();
     if (options_.until && step && follows_step(*options_.until, *step)) escape.hold();
   });
 
   machine.set_display([&](const pc::Frame& frame) {
-    if (!live) {
-      if (!start || !reached_at_frame(*start, frame)) {
+    if (!sequence.live()) {
+      if (!sequence.reached(frame)) {
         escape.at_frame(frame);  // unseen, but the limits hold as in a headless run
         return;
       }
-      go_live();
       open_row(frame.number);
     }
-    if (aborting) return;
+    if (sequence.aborting()) return;
     window_.events(handle);
     escape.at_frame(frame, wall_now());
-    if (closed_ || aborting) return;
+    if (closed_ || sequence.aborting()) return;
     ++shown_frames_;
     window_.show(frame);
   });
 
-  if (!seek) go_live();
+  if (!seek) sequence.go_live();
   run_show();
 
-  if (live) shown_time_ += machine.now() - live_from;
+  const bool live = sequence.live();
+  if (live) shown_time_ += machine.now() - sequence.live_from();
   if (kit::active_device() == kit::DeviceKind::output) window_.set_sound_latency(audio_.latency());
   close_row();
   last_screen_ = text_screen_of(machine);
