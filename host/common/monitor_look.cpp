@@ -1,0 +1,285 @@
+// The monitor look on the processor. The work is split where it is cheapest: each frame row is
+// scanned across once (into linear light at the picture's width), and each output row is then
+// the sum of the one to three frame rows whose beams reach it, each through a polynomial of its
+// light fitted when the size is set; the fit carries the beam's brightness-dependent width and
+// its integral over the output row, so drawing is multiply-adds, one table look-up back to the
+// display's gamma, and packing.
+#include "host/common/monitor_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "host/common/monitor_look_rows.h"
+#include "host/common/srgb.h"
+
+namespace glimbor::host {
+
+namespace {
+using namespace monitor;
+
+using look_rows::kEncodeSteps;
+constexpr int kFitSamples = 48;
+constexpr int kFitTerms = 4;
+constexpr int kAcrossSamples = 16;  // midpoints an output column's weights are averaged over
+constexpr int kPadding = 1;         // a black column either side of a scanned row's source
+constexpr std::size_t kBlock = 8;   // columns the scan across takes at a time
+
+struct Tables {
+  std::array<float, 256> to_linear{};
+  std::array<std::uint32_t, kEncodeSteps + 1> to_srgb{};  // 32 bits for vector look-ups
+  Tables() {
+    for (int c = 0; c < 256; ++c) {
+      to_linear[static_cast<std::size_t>(c)] = static_cast<float>(srgb_to_linear(c / 255.0));
+    }
+    for (int l = 0; l <= kEncodeSteps; ++l) {
+      to_srgb[static_cast<std::size_t>(l)] =
+          static_cast<std::uint32_t>(std::lround(linear_to_srgb(l / double{kEncodeSteps}) * 255));
+    }
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+// The share of a raised cosine cos^2(pi d / 2w) / w (unit area) that lies below d.
+double raised_cosine_below(double d, double w) {
+  if (d <= -w) return 0;
+  if (d >= w) return 1;
+  return 0.5 + (d / 2 + w / (2 * std::numbers::pi) * std::sin(std::numbers::pi * d / w)) / w;
+}
+
+double beam_half_width(double light) {
+  return kBeamHalfWidthDark + (kBeamHalfWidthBright - kBeamHalfWidthDark) * light;
+}
+
+// The mean light per unit of beam light that frame row r's two lines give the band [v0, v1)
+// (in line pitches) down the picture, for beams of light `light`.
+double row_share(int r, double v0, double v1, double light) {
+  const double w = beam_half_width(light);
+  double sum = 0;
+  for (int line = 2 * r; line <= 2 * r + 1; ++line) {
+    const double centre = line + 0.5;
+    sum += raised_cosine_below(v1 - centre, w) - raised_cosine_below(v0 - centre, w);
+  }
+  return sum / (v1 - v0);
+}
+
+// Least squares of c (k1 + c (k2 + c (k3 + c k4))) against c * row_share(c), weighted toward
+// dark light, where the display's gamma magnifies an error most.
+std::array<float, kFitTerms> fit_row(int r, double v0, double v1) {
+  std::array<std::array<double, kFitTerms + 1>, kFitTerms> normal{};
+  for (int i = 0; i <= kFitSamples; ++i) {
+    const double t = static_cast<double>(i) / kFitSamples;
+    const double c = t * t;
+    const double value = c * row_share(r, v0, v1, c);
+    const double weight = 1 / (c + 0.02);
+    std::array<double, kFitTerms> basis{};
+    double power = c;
+    for (auto& b : basis) {
+      b = power;
+      power *= c;
+    }
+    for (int a = 0; a < kFitTerms; ++a) {
+      for (int b = 0; b < kFitTerms; ++b) normal[a][b] += weight * basis[a] * basis[b];
+      normal[a][kFitTerms] += weight * basis[a] * value;
+    }
+  }
+  // Gaussian elimination with partial pivoting.
+  for (int col = 0; col < kFitTerms; ++col) {
+    int pivot = col;
+    for (int row = col + 1; row < kFitTerms; ++row) {
+      if (std::abs(normal[row][col]) > std::abs(normal[pivot][col])) pivot = row;
+    }
+    std::swap(normal[col], normal[pivot]);
+    for (int row = 0; row < kFitTerms; ++row) {
+      if (row == col || normal[col][col] == 0) continue;
+      const double f = normal[row][col] / normal[col][col];
+      for (int k = col; k <= kFitTerms; ++k) normal[row][k] -= f * normal[col][k];
+    }
+  }
+  std::array<float, kFitTerms> k{};
+  for (int a = 0; a < kFitTerms; ++a) {
+    k[a] = normal[a][a] == 0 ? 0.0f : static_cast<float>(normal[a][kFitTerms] / normal[a][a]);
+  }
+  return k;
+}
+
+// The mean of 1 + depth cos(2 pi (t - phase)) over [t0, t1) (t in triads).
+double mask_gain(double t0, double t1, double phase) {
+  const double a = 2 * std::numbers::pi * (t0 - phase);
+  const double b = 2 * std::numbers::pi * (t1 - phase);
+  return 1 + kMaskDepth * (std::sin(b) - std::sin(a)) / (b - a);
+}
+}  // namespace
+
+Look resolve_look(Look look, int picture_height) {
+  if (look != Look::automatic) return look;
+  return picture_height >= kAutoMinPixelsPerLine * kLines ? Look::vga : Look::sharp;
+}
+
+bool mask_shown(int picture_width) {
+  return picture_width >= kMaskMinPixelsPerTriad * kMaskTriads;
+}
+
+const char* look_name(Look look) {
+  switch (look) {
+    case Look::sharp:
+      return "sharp";
+    case Look::vga:
+      return "vga";
+    case Look::automatic:
+      return "auto";
+  }
+  return "sharp";
+}
+
+void MonitorLook::configure(int width, int height, const Layout& layout) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+  layout_ = layout;
+  mask_ = mask_shown(width_);
+  const auto w = static_cast<std::size_t>(width_);
+
+  // Across: each output column's mean of the beam-smeared frame columns over its width.
+  first_column_.assign(w, 0);
+  for (auto& weights : column_weights_) weights.assign(w, 0.0f);
+  const double pixel = double{kFrameWidth} / width_;  // an output column, in frame pixels
+  for (std::size_t x = 0; x < w; ++x) {
+    const double u0 = static_cast<double>(x) * pixel;
+    const int first = static_cast<int>(std::floor(u0 + pixel / 2)) - 1;
+    std::array<double, 3> weights{};
+    for (int s = 0; s < kAcrossSamples; ++s) {
+      const double u = u0 + (s + 0.5) * pixel / kAcrossSamples;
+      for (int t = 0; t < 3; ++t) {
+        const int column = first + t;
+        weights[static_cast<std::size_t>(t)] +=
+            raised_cosine_below(u - column, kBeamHalfWidthAcross) -
+            raised_cosine_below(u - column - 1, kBeamHalfWidthAcross);
+      }
+    }
+    first_column_[x] = first + kPadding;
+    for (std::size_t t = 0; t < 3; ++t) {
+      column_weights_[t][x] = static_cast<float>(weights[t] / kAcrossSamples);
+    }
+  }
+  column_base_.assign((w + kBlock - 1) / kBlock, look_rows::kNoBase);
+  for (std::size_t b = 0; b * kBlock + kBlock <= w; ++b) {
+    const std::int32_t base = first_column_[b * kBlock];
+    if (first_column_[b * kBlock + kBlock - 1] + 2 < base + static_cast<std::int32_t>(kBlock)) {
+      column_base_[b] = base;
+    }
+  }
+
+  const double triads = kMaskTriads / width_;  // an output column, in triads
+  for (std::size_t c = 0; c < 3; ++c) {
+    mask_gain_[c].assign(w, 1.0f);
+    if (!mask_) continue;
+    const double phase = (static_cast<double>(c) + 0.5) / 3;
+    for (std::size_t x = 0; x < w; ++x) {
+      mask_gain_[c][x] = static_cast<float>(
+          mask_gain(static_cast<double>(x) * triads, static_cast<double>(x + 1) * triads, phase));
+    }
+  }
+
+  // Down: the frame rows whose beams reach each output row, and their fitted light.
+  terms_.clear();
+  rows_.assign(static_cast<std::size_t>(height_), {});
+  const double band = double{kLines} / height_;  // an output row, in line pitches
+  for (int y = 0; y < height_; ++y) {
+    const double v0 = y * band;
+    const double v1 = (y + 1) * band;
+    const int lowest = std::max(0, static_cast<int>(std::floor((v0 - 2) / 2)));
+    const int highest = std::min(kFrameHeight - 1, static_cast<int>(std::floor((v1 + 1) / 2)));
+    OutputRow& out = rows_[static_cast<std::size_t>(y)];
+    out.first_term = static_cast<std::uint32_t>(terms_.size());
+    // The rows within the widest beams' reach; in a picture too small for the lines (under
+    // about 100 pixels tall) only the strongest of them.
+    std::vector<std::pair<double, int>> reach;
+    for (int r = lowest; r <= highest; ++r) {
+      const double share = row_share(r, v0, v1, 1.0);
+      if (share > 0) reach.emplace_back(share, r);
+    }
+    std::sort(reach.begin(), reach.end(), std::greater<>());
+    reach.resize(std::min(reach.size(), std::size_t{look_rows::kMaxTerms}));
+    for (const auto& [share, r] : reach) {
+      terms_.push_back({r, fit_row(r, v0, v1)});
+      ++out.terms;
+    }
+  }
+  scanned_.assign(static_cast<std::size_t>(kFrameHeight) * 3 * w, 0.0f);
+}
+
+// Frame row y, in linear light and smeared across, into its three planes of scanned_.
+void MonitorLook::scan_across(const std::uint32_t* pixels, int y) {
+  const Tables& t = tables();
+  const auto w = static_cast<std::size_t>(width_);
+  // Read in blocks of eight from any first column: room for a block past the last column.
+  constexpr std::size_t kPadded = kFrameWidth + kPadding + kBlock;
+  std::array<float, kPadded> light{};
+  const std::array<int, 3> shifts = {layout_.red_shift, layout_.green_shift, layout_.blue_shift};
+  const look_rows::Across across{
+      w,
+      first_column_.data(),
+      {column_weights_[0].data(), column_weights_[1].data(), column_weights_[2].data()},
+      column_base_.data()};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t x = 0; x < kFrameWidth; ++x) {
+      light[x + kPadding] = t.to_linear[(pixels[x] >> shifts[c]) & 0xFF];
+    }
+    look_rows::across(across, light.data(),
+                      scanned_.data() + (static_cast<std::size_t>(y) * 3 + c) * w);
+  }
+}
+
+void MonitorLook::draw(const RowSource& row, std::span<const bool, kFrameHeight> changed,
+                       std::uint32_t* out, std::size_t pitch, std::vector<OutputRows>& written) {
+  written.clear();
+  for (int y = 0; y < kFrameHeight; ++y) {
+    if (changed[static_cast<std::size_t>(y)]) scan_across(row(y), y);
+  }
+  const auto w = static_cast<std::size_t>(width_);
+  look_rows::Row kernel;
+  kernel.encode = tables().to_srgb.data();
+  kernel.shifts = {static_cast<std::uint32_t>(layout_.red_shift),
+                   static_cast<std::uint32_t>(layout_.green_shift),
+                   static_cast<std::uint32_t>(layout_.blue_shift)};
+  kernel.alpha = layout_.alpha;
+  for (std::size_t c = 0; c < 3; ++c) kernel.gain[c] = mask_ ? mask_gain_[c].data() : nullptr;
+  for (std::size_t y = 0; y < rows_.size(); ++y) {
+    const OutputRow& r = rows_[y];
+    bool reached = false;
+    kernel.terms = static_cast<int>(r.terms);
+    for (std::uint32_t i = 0; i < r.terms; ++i) {
+      const RowTerm& term = terms_[r.first_term + i];
+      reached = reached || changed[static_cast<std::size_t>(term.frame_row)];
+      for (std::size_t c = 0; c < 3; ++c) {
+        kernel.light[i][c] =
+            scanned_.data() + (static_cast<std::size_t>(term.frame_row) * 3 + c) * w;
+      }
+      kernel.k[i] = term.k;
+    }
+    if (!reached) continue;
+    look_rows::draw(kernel, w, out + y * pitch);
+    const int at = static_cast<int>(y);
+    if (!written.empty() && written.back().end == at) {
+      ++written.back().end;
+    } else {
+      written.push_back({at, at + 1});
+    }
+  }
+}
+
+void MonitorLook::draw(std::span<const std::uint32_t, kFramePixels> frame, std::uint32_t* out,
+                       std::size_t pitch) {
+  std::array<bool, kFrameHeight> all;
+  all.fill(true);
+  std::vector<OutputRows> written;
+  draw([&](int y) { return frame.data() + static_cast<std::size_t>(y) * kFrameWidth; }, all, out,
+       pitch, written);
+}
+
+}  // namespace glimbor::host
