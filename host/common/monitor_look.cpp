@@ -137,6 +137,22 @@ const char* look_name(Look look) {
   return "sharp";
 }
 
+Look parse_look(const std::string& name) {
+  return name == "vga" ? Look::vga : name == "auto" ? Look::automatic : Look::sharp;
+}
+
+Look next_look(Look look) {
+  switch (look) {
+    case Look::sharp:
+      return Look::vga;
+    case Look::vga:
+      return Look::automatic;
+    case Look::automatic:
+      return Look::sharp;
+  }
+  return Look::sharp;
+}
+
 void MonitorLook::configure(int width, int height, const Layout& layout) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);

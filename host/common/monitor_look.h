@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/common/frame_rgb.h"
@@ -57,8 +58,11 @@ inline constexpr double kAutoMinPixelsPerLine = 2.5;
 Look resolve_look(Look look, int picture_height);
 // Whether a picture this wide shows the phosphor mask.
 bool mask_shown(int picture_width);
-// "sharp", "vga", "auto".
+// "sharp", "vga", "auto", and back (anything else: sharp).
 const char* look_name(Look look);
+Look parse_look(const std::string& name);
+// sharp, vga, auto, sharp, ...: the L key's order.
+Look next_look(Look look);
 
 // The vga look of frames at one picture size. Pixels are four 8-bit channels in the layout
 // given (red, green and blue at their shifts; the alpha bits set in every output pixel).
@@ -69,8 +73,10 @@ class MonitorLook {
     int green_shift = 8;
     int blue_shift = 0;
     std::uint32_t alpha = 0;
+    bool operator==(const Layout&) const = default;
   };
   void configure(int width, int height, const Layout& layout);
+  const Layout& layout() const { return layout_; }
   int width() const { return width_; }
   int height() const { return height_; }
 

@@ -94,6 +94,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "processor), auto (cpu when the renderer is software)")
       ->check(CLI::IsMember({"auto", "gpu", "cpu"}))
       ->excludes(headless);
+  std::string look = "sharp";
+  app.add_option("--look", look,
+                 "How the window draws the picture: sharp (square pixels), vga (as a VGA monitor "
+                 "showed it: 400 beam lines, a phosphor mask where the window is large enough), "
+                 "auto (vga where the picture is at least 1000 pixels tall); the L key cycles")
+      ->check(CLI::IsMember({"sharp", "vga", "auto"}))
+      ->excludes(headless);
   std::string pacing = "auto";
   app.add_option("--pacing", pacing,
                  "How the window paces the show's 70.086 Hz to the display: exact (each frame "
@@ -104,10 +111,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_flag("--stats", options.stats,
                "At the end, print the window's frame pacing, its start-up time and processor use")
       ->excludes(headless);
-  app.add_option("--events", options.events_file,
-                 "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
-                 "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, restored, ended STATUS) to "
-                 "FILE as its picture reaches the screen, each with the seconds since start")
+  app.add_option(
+         "--events", options.events_file,
+         "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
+         "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, restored, look ASKED SHOWN, ended "
+         "STATUS) to FILE as its picture reaches the screen, each with the seconds since start")
       ->type_name("FILE")
       ->excludes(headless);
   app.add_option("--frames", options.frames_dir, "Write presented frames as PNG into DIR")
@@ -208,6 +216,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   options.scaler = scaler == "gpu"   ? Scaler::gpu
                    : scaler == "cpu" ? Scaler::cpu
                                      : Scaler::automatic;
+  options.look = parse_look(look);
   options.pacing = pacing == "exact"   ? Pacing::exact
                    : pacing == "vsync" ? Pacing::vsync
                    : pacing == "blend" ? Pacing::blend

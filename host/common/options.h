@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/common/atomic_output.h"
+#include "host/common/monitor_look.h"
 #include "host/common/show_point.h"
 
 namespace glimbor::host {
@@ -28,6 +29,7 @@ struct Options {
   bool no_sound = false;
   bool fullscreen = false;
   Scaler scaler = Scaler::automatic;
+  Look look = Look::sharp;  // the window's
   Pacing pacing = Pacing::automatic;
   bool stats = false;       // the window: print pacing, start-up and processor figures at the end
   std::string events_file;  // the window: a line per event as its picture reaches the screen

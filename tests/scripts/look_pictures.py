@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Compares two X window dumps (xwd) of one paused picture, in the vga and the sharp look:
+   look_pictures.py VGA.xwd SHARP.xwd
+Prints one line "lines N sharp_lines M light_ratio R": the local maxima of the row light down
+the vga picture (one per beam line that is not black) and down the sharp one (at most one per
+frame row), and the vga picture's mean light over the sharp one's (linear light)."""
+import struct
+import sys
+
+
+def read_xwd(path):
+    data = open(path, 'rb').read()
+    header = struct.unpack('>25I', data[:100])
+    header_size, width, height, bytes_per_line, colours = (header[0], header[4], header[5],
+                                                           header[12], header[19])
+    if header[11] != 32:
+        sys.exit('FAIL: %s is not 32 bits a pixel' % path)
+    first = header_size + colours * 12
+    rows = [data[first + y * bytes_per_line:first + y * bytes_per_line + width * 4]
+            for y in range(height)]
+    return width, height, rows
+
+
+LINEAR = [((c / 255 + 0.055) / 1.055) ** 2.4 if c / 255 > 0.04045 else c / 255 / 12.92
+          for c in range(256)]
+
+
+def row_light(row):
+    # Blue, green, red, unused: every byte but the fourth.
+    total = sum(LINEAR[b] for i, b in enumerate(row) if i % 4 != 3)
+    return total / (len(row) / 4 * 3)
+
+
+def maxima(values):
+    return sum(1 for y in range(1, len(values) - 1)
+               if values[y] > values[y - 1] and values[y] >= values[y + 1])
+
+
+def main():
+    _, _, vga = read_xwd(sys.argv[1])
+    _, _, sharp = read_xwd(sys.argv[2])
+    light = [row_light(r) for r in vga]
+    sharp_light = [row_light(r) for r in sharp]
+    ratio = sum(light) / sum(sharp_light) if sum(sharp_light) > 0 else 0
+    print('lines %d sharp_lines %d light_ratio %.3f' % (maxima(light), maxima(sharp_light), ratio))
+
+
+main()
