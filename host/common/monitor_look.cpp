@@ -22,7 +22,6 @@ using namespace monitor;
 using look_rows::kEncodeSteps;
 constexpr int kFitSamples = 48;
 constexpr int kFitTerms = 4;
-constexpr int kAcrossSamples = 16;  // midpoints an output column's weights are averaged over
 constexpr int kPadding = 1;         // a black column either side of a scanned row's source
 constexpr std::size_t kBlock = 8;   // columns the scan across takes at a time
 
@@ -50,6 +49,14 @@ double raised_cosine_below(double d, double w) {
   if (d <= -w) return 0;
   if (d >= w) return 1;
   return 0.5 + (d / 2 + w / (2 * std::numbers::pi) * std::sin(std::numbers::pi * d / w)) / w;
+}
+
+// Its integral from -w to d: the mean of raised_cosine_below over a span is a difference of two.
+double raised_cosine_below_integral(double d, double w) {
+  if (d <= -w) return 0;
+  if (d >= w) return d;
+  const double pi = std::numbers::pi;
+  return 0.5 * (d + w) + (d * d - w * w) / (4 * w) - w / (2 * pi * pi) * (std::cos(pi * d / w) + 1);
 }
 
 double beam_half_width(double light) {
@@ -167,19 +174,19 @@ void MonitorLook::configure(int width, int height, const Layout& layout) {
   for (std::size_t x = 0; x < w; ++x) {
     const double u0 = static_cast<double>(x) * pixel;
     const int first = static_cast<int>(std::floor(u0 + pixel / 2)) - 1;
-    std::array<double, 3> weights{};
-    for (int s = 0; s < kAcrossSamples; ++s) {
-      const double u = u0 + (s + 0.5) * pixel / kAcrossSamples;
-      for (int t = 0; t < 3; ++t) {
-        const int column = first + t;
-        weights[static_cast<std::size_t>(t)] +=
-            raised_cosine_below(u - column, kBeamHalfWidthAcross) -
-            raised_cosine_below(u - column - 1, kBeamHalfWidthAcross);
-      }
-    }
+    const double u1 = u0 + pixel;
     first_column_[x] = first + kPadding;
-    for (std::size_t t = 0; t < 3; ++t) {
-      column_weights_[t][x] = static_cast<float>(weights[t] / kAcrossSamples);
+    for (int t = 0; t < 3; ++t) {
+      // Frame column j lights [j, j + 1), smeared: the mean over [u0, u1) of
+      // raised_cosine_below(u - j) - raised_cosine_below(u - j - 1).
+      const int j = first + t;
+      const auto integral = [](double d) {
+        return raised_cosine_below_integral(d, kBeamHalfWidthAcross);
+      };
+      const double weight =
+          (integral(u1 - j) - integral(u0 - j) - integral(u1 - j - 1) + integral(u0 - j - 1)) /
+          pixel;
+      column_weights_[static_cast<std::size_t>(t)][x] = static_cast<float>(weight);
     }
   }
   column_base_.assign((w + kBlock - 1) / kBlock, look_rows::kNoBase);

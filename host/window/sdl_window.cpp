@@ -153,6 +153,7 @@ bool Window::use_window_surface() {
 }
 
 Window::~Window() {
+  gl_look_.reset();
   if (look_texture_ != nullptr) SDL_DestroyTexture(look_texture_);
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
@@ -271,10 +272,17 @@ void Window::redraw() {
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const Rect r = fit_four_by_three(width, height);
+  if (width > 0 && height > 0 && resolve_look(look_, r.height) == Look::vga &&
+      gl_look() != nullptr) {
+    gl_look_->draw(picture(), width, height, r);
+    gl_look_->present();
+    dirty_ = false;
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (width > 0 && height > 0) {
-    const Rect r = fit_four_by_three(width, height);
     const SDL_Rect target{r.x, r.y, r.width, r.height};
     if (resolve_look(look_, r.height) == Look::vga && look_texture(r)) {
       SDL_RenderCopy(renderer_, look_texture_, nullptr, &target);

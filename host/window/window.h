@@ -14,6 +14,7 @@
 #include "host/common/monitor_look.h"
 #include "host/common/options.h"
 #include "host/common/received_frames.h"
+#include "host/window/gl_look.h"
 #include "host/window/sharp_scaler.h"
 #include "pc/pc.h"
 
@@ -78,6 +79,8 @@ class Window {
   // picture's size for the renderer (all rows).
   void look_surface(SDL_Surface* surface, const Rect& r);
   bool look_texture(const Rect& r);
+  // The look's OpenGL path, made at its first use; null where the window has none.
+  GlLook* gl_look();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -100,6 +103,8 @@ class Window {
   std::vector<MonitorLook::OutputRows> look_written_;
   SDL_Texture* look_texture_ = nullptr;  // the renderer's: the picture in the vga look
   std::vector<std::uint32_t> look_pixels_;
+  std::unique_ptr<GlLook> gl_look_;
+  bool gl_look_tried_ = false;
   // What is shown: a picture (the viewer), or frames of the show mixed by a weight.
   FrameRgb rgb_{};
   FramePtr a_;

@@ -3,6 +3,8 @@
 // the renderer shows at its own size.
 #include <SDL.h>
 
+#include <cstdio>
+
 #include "host/window/window.h"
 
 namespace glimbor::host {
@@ -42,6 +44,18 @@ void Window::look_surface(SDL_Surface* surface, const Rect& r) {
   written_.clear();
   for (const MonitorLook::OutputRows& rows : look_written_)
     written_.push_back({rows.first, rows.end});
+}
+
+GlLook* Window::gl_look() {
+  if (gl_look_tried_) return gl_look_.get();
+  gl_look_tried_ = true;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) == 0) return nullptr;
+  std::string error;
+  gl_look_ = GlLook::create(window_, vsync_, error);
+  if (gl_look_ == nullptr) {
+    std::fprintf(stderr, "glimbor: the vga look is drawn on the processor (%s)\n", error.c_str());
+  }
+  return gl_look_.get();
 }
 
 bool Window::look_texture(const Rect& r) {
