@@ -1,9 +1,9 @@
-// The monitor look on the processor. The work is split where it is cheapest: each frame row is
-// scanned across once (into linear light at the picture's width), and each output row is then
-// the sum of the one to three frame rows whose beams reach it, each through a polynomial of its
-// light fitted when the size is set; the fit carries the beam's brightness-dependent width and
-// its integral over the output row, so drawing is multiply-adds, one table look-up back to the
-// display's gamma, and packing.
+// The monitor look on the processor. The work is split where it is cheapest: each output row is
+// first made at the frame's 320 columns, as the sum of the one to three frame rows whose beams
+// reach it, each through a polynomial of its light fitted when the size is set (the fit carries
+// the beam's brightness-dependent width and its integral over the output row), and taken to
+// the display's gamma; then the smear across makes the picture's columns from those, which is
+// a few multiply-adds a pixel.
 #include "host/common/monitor_look.h"
 
 #include <algorithm>
@@ -22,8 +22,8 @@ using namespace monitor;
 using look_rows::kEncodeSteps;
 constexpr int kFitSamples = 48;
 constexpr int kFitTerms = 4;
-constexpr int kPadding = 1;         // a black column either side of a scanned row's source
-constexpr std::size_t kBlock = 8;   // columns the scan across takes at a time
+using look_rows::kBlock;
+using look_rows::kPadding;
 
 struct Tables {
   std::array<float, 256> to_linear{};
@@ -175,7 +175,7 @@ void MonitorLook::configure(int width, int height, const Layout& layout) {
     const double u0 = static_cast<double>(x) * pixel;
     const int first = static_cast<int>(std::floor(u0 + pixel / 2)) - 1;
     const double u1 = u0 + pixel;
-    first_column_[x] = first + kPadding;
+    std::array<double, 3> weights{};
     for (int t = 0; t < 3; ++t) {
       // Frame column j lights [j, j + 1), smeared: the mean over [u0, u1) of
       // raised_cosine_below(u - j) - raised_cosine_below(u - j - 1).
@@ -186,9 +186,19 @@ void MonitorLook::configure(int width, int height, const Layout& layout) {
       const double weight =
           (integral(u1 - j) - integral(u0 - j) - integral(u1 - j - 1) + integral(u0 - j - 1)) /
           pixel;
-      column_weights_[static_cast<std::size_t>(t)][x] = static_cast<float>(weight);
+      weights[static_cast<std::size_t>(t)] = weight;
+    }
+    // A column whose smear misses the first of the three starts one later: in a picture
+    // wide enough, no column then takes from more than two.
+    const bool shift = weights[0] <= 0;
+    first_column_[x] = first + (shift ? 1 : 0) + static_cast<int>(kPadding);
+    for (std::size_t t = 0; t < 3; ++t) {
+      const std::size_t from = t + (shift ? 1 : 0);
+      column_weights_[t][x] = from < 3 ? static_cast<float>(weights[from]) : 0.0f;
     }
   }
+  two_taps_ = std::all_of(column_weights_[2].begin(), column_weights_[2].end(),
+                          [](float weight) { return weight == 0; });
   column_base_.assign((w + kBlock - 1) / kBlock, look_rows::kNoBase);
   for (std::size_t b = 0; b * kBlock + kBlock <= w; ++b) {
     const std::int32_t base = first_column_[b * kBlock];
@@ -203,8 +213,9 @@ void MonitorLook::configure(int width, int height, const Layout& layout) {
     if (!mask_) continue;
     const double phase = (static_cast<double>(c) + 0.5) / 3;
     for (std::size_t x = 0; x < w; ++x) {
-      mask_gain_[c][x] = static_cast<float>(
-          mask_gain(static_cast<double>(x) * triads, static_cast<double>(x + 1) * triads, phase));
+      mask_gain_[c][x] = static_cast<float>(std::pow(
+          mask_gain(static_cast<double>(x) * triads, static_cast<double>(x + 1) * triads, phase),
+          1 / kDisplayGamma));
     }
   }
 
@@ -233,28 +244,18 @@ void MonitorLook::configure(int width, int height, const Layout& layout) {
       ++out.terms;
     }
   }
-  scanned_.assign(static_cast<std::size_t>(kFrameHeight) * 3 * w, 0.0f);
+  linear_.assign(kFramePixels * 3, 0.0f);
+  levels_.assign(3 * look_rows::kPadded, 0.0f);
 }
 
-// Frame row y, in linear light and smeared across, into its three planes of scanned_.
-void MonitorLook::scan_across(const std::uint32_t* pixels, int y) {
+// Frame row y in linear light, into its three planes of linear_.
+void MonitorLook::decode_row(const std::uint32_t* pixels, int y) {
   const Tables& t = tables();
-  const auto w = static_cast<std::size_t>(width_);
-  // Read in blocks of eight from any first column: room for a block past the last column.
-  constexpr std::size_t kPadded = kFrameWidth + kPadding + kBlock;
-  std::array<float, kPadded> light{};
   const std::array<int, 3> shifts = {layout_.red_shift, layout_.green_shift, layout_.blue_shift};
-  const look_rows::Across across{
-      w,
-      first_column_.data(),
-      {column_weights_[0].data(), column_weights_[1].data(), column_weights_[2].data()},
-      column_base_.data()};
   for (std::size_t c = 0; c < 3; ++c) {
-    for (std::size_t x = 0; x < kFrameWidth; ++x) {
-      light[x + kPadding] = t.to_linear[(pixels[x] >> shifts[c]) & 0xFF];
-    }
-    look_rows::across(across, light.data(),
-                      scanned_.data() + (static_cast<std::size_t>(y) * 3 + c) * w);
+    float* out = linear_.data() + (static_cast<std::size_t>(y) * 3 + c) * kFrameWidth;
+    for (std::size_t x = 0; x < kFrameWidth; ++x)
+      out[x] = t.to_linear[(pixels[x] >> shifts[c]) & 0xFF];
   }
 }
 
@@ -262,31 +263,39 @@ void MonitorLook::draw(const RowSource& row, std::span<const bool, kFrameHeight>
                        std::uint32_t* out, std::size_t pitch, std::vector<OutputRows>& written) {
   written.clear();
   for (int y = 0; y < kFrameHeight; ++y) {
-    if (changed[static_cast<std::size_t>(y)]) scan_across(row(y), y);
+    if (changed[static_cast<std::size_t>(y)]) decode_row(row(y), y);
   }
-  const auto w = static_cast<std::size_t>(width_);
-  look_rows::Row kernel;
-  kernel.encode = tables().to_srgb.data();
-  kernel.shifts = {static_cast<std::uint32_t>(layout_.red_shift),
+  look_rows::Down down;
+  down.encode = tables().to_srgb.data();
+  look_rows::Across across;
+  across.width = static_cast<std::size_t>(width_);
+  across.first = first_column_.data();
+  across.base = column_base_.data();
+  across.two_taps = two_taps_;
+  across.shifts = {static_cast<std::uint32_t>(layout_.red_shift),
                    static_cast<std::uint32_t>(layout_.green_shift),
                    static_cast<std::uint32_t>(layout_.blue_shift)};
-  kernel.alpha = layout_.alpha;
-  for (std::size_t c = 0; c < 3; ++c) kernel.gain[c] = mask_ ? mask_gain_[c].data() : nullptr;
+  across.alpha = layout_.alpha;
+  for (std::size_t c = 0; c < 3; ++c) {
+    across.weights[c] = column_weights_[c].data();
+    across.gain[c] = mask_ ? mask_gain_[c].data() : nullptr;
+  }
   for (std::size_t y = 0; y < rows_.size(); ++y) {
     const OutputRow& r = rows_[y];
     bool reached = false;
-    kernel.terms = static_cast<int>(r.terms);
+    down.terms = static_cast<int>(r.terms);
     for (std::uint32_t i = 0; i < r.terms; ++i) {
       const RowTerm& term = terms_[r.first_term + i];
       reached = reached || changed[static_cast<std::size_t>(term.frame_row)];
       for (std::size_t c = 0; c < 3; ++c) {
-        kernel.light[i][c] =
-            scanned_.data() + (static_cast<std::size_t>(term.frame_row) * 3 + c) * w;
+        down.light[i][c] =
+            linear_.data() + (static_cast<std::size_t>(term.frame_row) * 3 + c) * kFrameWidth;
       }
-      kernel.k[i] = term.k;
+      down.k[i] = term.k;
     }
     if (!reached) continue;
-    look_rows::draw(kernel, w, out + y * pitch);
+    look_rows::down(down, levels_.data());
+    look_rows::across(across, levels_.data(), out + y * pitch);
     const int at = static_cast<int>(y);
     if (!written.empty() && written.back().end == at) {
       ++written.back().end;

@@ -34,8 +34,9 @@ inline constexpr int kLines = 2 * kFrameHeight;
 // the gap. The width grows linearly with the beam's current, that is with the light.
 inline constexpr double kBeamHalfWidthDark = 0.45;
 inline constexpr double kBeamHalfWidthBright = 0.90;
-// Across, the beam smears each frame pixel by a raised cosine of this half-width in frame
-// pixels (the spot's size and the video amplifier's bandwidth).
+// Across, the video amplifier's bandwidth smears the drive signal (which the tube turns into
+// light by the display's gamma, so the smear acts on gamma-encoded levels) by a raised cosine
+// of this half-width in frame pixels.
 inline constexpr double kBeamHalfWidthAcross = 0.35;
 // Each beam keeps the light of its frame pixel: its profile is normalised to the line pitch,
 // so a thin beam is brighter at its centre (the monitor's brightness was turned up to make up
@@ -44,9 +45,12 @@ inline constexpr double kBeamHalfWidthAcross = 0.35;
 //
 // The phosphor mask: stripes of red, green and blue, this many triads across the picture (a
 // 14-inch monitor of 0.28 mm pitch), each channel passing through its own third. Each channel
-// is scaled by 1 + depth cos(...) around its stripe's centre, which averages 1 over a triad.
+// is scaled by 1 + depth cos(...) around its stripe's centre, which averages 1 over a triad
+// (but where the light is already full: the depth keeps white within 7 % of the sharp look).
 inline constexpr double kMaskTriads = 850;
-inline constexpr double kMaskDepth = 0.35;
+inline constexpr double kMaskDepth = 0.2;
+// The mask's gain acts on light; on gamma-encoded levels it is applied as this root of it.
+inline constexpr double kDisplayGamma = 2.2;
 // Drawn only with at least this many screen pixels a triad; below that the stripes cannot be
 // resolved and would only beat with the screen's pixels.
 inline constexpr double kMaskMinPixelsPerTriad = 3.0;
@@ -95,9 +99,9 @@ class MonitorLook {
             std::size_t pitch);
 
  private:
-  // The light a frame row gives an output row, for the frame row's light c (0 ... 1) after the
-  // soft scan across: c (k1 + c (k2 + c (k3 + c k4))), fitted at configure time to the beam's
-  // profile integrated over the output row.
+  // The light a frame row gives an output row, for the frame pixel's light c (0 ... 1):
+  // c (k1 + c (k2 + c (k3 + c k4))), fitted at configure time to the beam's profile integrated
+  // over the output row.
   struct RowTerm {
     int frame_row;
     std::array<float, 4> k;
@@ -106,7 +110,7 @@ class MonitorLook {
     std::uint32_t first_term;
     std::uint32_t terms;
   };
-  void scan_across(const std::uint32_t* pixels, int y);
+  void decode_row(const std::uint32_t* pixels, int y);
 
   int width_ = 0;
   int height_ = 0;
@@ -115,12 +119,15 @@ class MonitorLook {
   // Across: output column x takes frame columns first[x] ... first[x] + 2 by these weights.
   std::vector<std::int32_t> first_column_;
   std::array<std::vector<float>, 3> column_weights_;
-  std::vector<std::int32_t> column_base_;        // of each eight columns
-  std::array<std::vector<float>, 3> mask_gain_;  // red, green, blue gain of each column
+  std::vector<std::int32_t> column_base_;  // of each eight columns
+  bool two_taps_ = false;                  // no column takes from a third
+  // The mask's red, green and blue gain of each column, on levels.
+  std::array<std::vector<float>, 3> mask_gain_;
   std::vector<RowTerm> terms_;
   std::vector<OutputRow> rows_;
-  // Each frame row scanned across in linear light: three planes (red, green, blue) of width.
-  std::vector<float> scanned_;
+  // Each frame row in linear light: three planes (red, green, blue) of 320.
+  std::vector<float> linear_;
+  std::vector<float> levels_;  // an output row down, at the frame's columns
 };
 
 }  // namespace glimbor::host

@@ -54,7 +54,7 @@ void main() {
   float column = at.x;
   float row = height - 1.0 - at.y;
 
-  // Across: the frame columns the beam smears over this pixel's width.
+  // Across: the frame columns the drive signal's smear brings into this pixel's width.
   float pixel = float(kFrameWidth) / width;
   float u0 = column * pixel;
   float u1 = u0 + pixel;
@@ -67,24 +67,28 @@ void main() {
                  pixel;
   }
 
-  // Down: each frame row's two beam lines over this pixel's height.
+  // Down, at each of those columns: each frame row's two beam lines over this pixel's height,
+  // taken to the display's gamma; across: their mix by the weights.
   float band = float(kLines) / height;
   float v0 = row * band;
   float v1 = v0 + band;
   int lowest = max(0, int(floor((v0 - 2.0) / 2.0)));
   int highest = min(kFrameHeight - 1, int(floor((v1 + 1.0) / 2.0)));
-  vec3 light = vec3(0.0);
-  for (int r = lowest; r <= highest; ++r) {
-    vec3 l = weights[0] * texel(first, r) + weights[1] * texel(first + 1, r) +
-             weights[2] * texel(first + 2, r);
-    vec3 w = kDark + (kBright - kDark) * l;
-    float top = float(2 * r) + 0.5;
-    vec3 share = below(vec3(v1 - top), w) - below(vec3(v0 - top), w) +
-                 below(vec3(v1 - top - 1.0), w) - below(vec3(v0 - top - 1.0), w);
-    light += l * share / (v1 - v0);
+  vec3 level = vec3(0.0);
+  for (int t = 0; t < 3; ++t) {
+    vec3 light = vec3(0.0);
+    for (int r = lowest; r <= highest; ++r) {
+      vec3 l = texel(first + t, r);
+      vec3 w = kDark + (kBright - kDark) * l;
+      float top = float(2 * r) + 0.5;
+      vec3 share = below(vec3(v1 - top), w) - below(vec3(v0 - top), w) +
+                   below(vec3(v1 - top - 1.0), w) - below(vec3(v0 - top - 1.0), w);
+      light += l * share / (v1 - v0);
+    }
+    level += weights[t] * to_srgb(clamp(light, 0.0, 1.0));
   }
 
-  // The phosphor stripes, where there is room for them.
+  // The phosphor stripes, where there is room for them: a gain on light, its root on levels.
   if (width >= kMaskMinPixels * kTriads) {
     float t0 = column * kTriads / width;
     float t1 = (column + 1.0) * kTriads / width;
@@ -92,9 +96,9 @@ void main() {
     vec3 phase = vec3(0.5, 1.5, 2.5) / 3.0;
     vec3 a = 2.0 * kPi * (t0 - whole - phase);
     vec3 b = 2.0 * kPi * (t1 - whole - phase);
-    light *= 1.0 + kDepth * (sin(b) - sin(a)) / (b - a);
+    level *= pow(1.0 + kDepth * (sin(b) - sin(a)) / (b - a), vec3(1.0 / kGamma));
   }
-  colour = vec4(to_srgb(clamp(light, 0.0, 1.0)), 1.0);
+  colour = vec4(clamp(level, 0.0, 1.0), 1.0);
 }
 )";
 }  // namespace
@@ -111,6 +115,7 @@ std::string monitor_look_fragment_shader(const std::string& version) {
   source += constant("kTriads", kMaskTriads);
   source += constant("kDepth", kMaskDepth);
   source += constant("kMaskMinPixels", kMaskMinPixelsPerTriad);
+  source += constant("kGamma", kDisplayGamma);
   return source + kBody;
 }
 
