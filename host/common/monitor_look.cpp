@@ -23,6 +23,7 @@ using look_rows::kEncodeSteps;
 constexpr int kFitSamples = 48;
 constexpr int kFitTerms = 4;
 using look_rows::kBlock;
+constexpr double kNoWeight = 1e-9;  // below it, a column's weight is rounding, not light
 using look_rows::kPadding;
 
 struct Tables {
@@ -186,7 +187,7 @@ void MonitorLook::configure(int width, int height, const Layout& layout) {
       const double weight =
           (integral(u1 - j) - integral(u0 - j) - integral(u1 - j - 1) + integral(u0 - j - 1)) /
           pixel;
-      weights[static_cast<std::size_t>(t)] = weight;
+      weights[static_cast<std::size_t>(t)] = weight < kNoWeight ? 0 : weight;
     }
     // A column whose smear misses the first of the three starts one later: in a picture
     // wide enough, no column then takes from more than two.
