@@ -200,6 +200,7 @@ void MonitorLook::configure(int width, int height, const Layout& layout) {
   }
   two_taps_ = std::all_of(column_weights_[2].begin(), column_weights_[2].end(),
                           [](float weight) { return weight == 0; });
+  if (two_taps_) look_rows::blend_weights(column_weights_[1].data(), w, blend_);
   column_base_.assign((w + kBlock - 1) / kBlock, look_rows::kNoBase);
   for (std::size_t b = 0; b * kBlock + kBlock <= w; ++b) {
     const std::int32_t base = first_column_[b * kBlock];
@@ -273,6 +274,7 @@ void MonitorLook::draw(const RowSource& row, std::span<const bool, kFrameHeight>
   across.first = first_column_.data();
   across.base = column_base_.data();
   across.two_taps = two_taps_;
+  across.blend = two_taps_ ? blend_.data() : nullptr;
   across.shifts = {static_cast<std::uint32_t>(layout_.red_shift),
                    static_cast<std::uint32_t>(layout_.green_shift),
                    static_cast<std::uint32_t>(layout_.blue_shift)};

@@ -121,6 +121,7 @@ class MonitorLook {
   std::array<std::vector<float>, 3> column_weights_;
   std::vector<std::int32_t> column_base_;  // of each eight columns
   bool two_taps_ = false;                  // no column takes from a third
+  std::vector<std::int16_t> blend_;        // ... and then its weights for the vector form
   // The mask's red, green and blue gain of each column, on levels.
   std::array<std::vector<float>, 3> mask_gain_;
   std::vector<RowTerm> terms_;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/common/frame_rgb.h"
 
@@ -43,10 +44,13 @@ struct Across {
   std::array<const float*, 3> weights{};
   const std::int32_t* base = nullptr;
   bool two_taps = false;                  // weights[2] is 0 throughout
+  const std::int16_t* blend = nullptr;    // with two taps: from blend_weights
   std::array<const float*, 3> gain{};     // all three or none
   std::array<std::uint32_t, 3> shifts{};  // red, green, blue
   std::uint32_t alpha = 0;
 };
+// weights[1] for the vector form of two taps, in the order it takes them (of 32768).
+void blend_weights(const float* right, std::size_t width, std::vector<std::int16_t>& blend);
 void across_portable(const Across& a, std::size_t first, std::size_t end, const float* levels,
                      std::uint32_t* out);
 
