@@ -93,6 +93,7 @@ std::vector<NamedOutput> named_outputs(const Options& options) {
   add("--hashes", options.hashes_file, OutputKind::file);
   add("--wav", options.wav_file, OutputKind::file);
   add("--json", options.json_file, OutputKind::file);
+  add("--events", options.events_file, OutputKind::file);
   add("--record", options.record_file, OutputKind::file);
   add("--export-module", options.export_module, OutputKind::file);
   add("--export-module-image", options.export_module_image, OutputKind::file);
@@ -138,6 +139,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
       ->excludes(headless);
   app.add_flag("--stats", options.stats,
                "At the end, print the window's frame pacing, its start-up time and processor use")
+      ->excludes(headless);
+  app.add_option("--events", options.events_file,
+                 "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
+                 "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, restored, ended STATUS) to "
+                 "FILE as its picture reaches the screen, each with the seconds since start")
+      ->type_name("FILE")
+      ->check(file_name())
       ->excludes(headless);
   app.add_option("--frames", options.frames_dir, "Write presented frames as PNG into DIR")
       ->type_name("DIR")

@@ -41,6 +41,16 @@ std::string scene_names() {
   return names;
 }
 
+std::string step_name(std::size_t step) {
+  const auto& steps = scene_sequence();
+  int occurrence = 0;
+  for (std::size_t i = 0; i <= step; ++i) {
+    if (std::strcmp(steps[i].name, steps[step].name) == 0) ++occurrence;
+  }
+  std::string name = steps[step].name;
+  return occurrence > 1 ? name + ":" + std::to_string(occurrence) : name;
+}
+
 std::optional<ShowPoint> parse_show_point(const std::string& text, std::string& error) {
   if (is_negative_number(text)) {
     error = "a show time cannot be negative: " + text;
