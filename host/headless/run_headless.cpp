@@ -113,6 +113,10 @@ void finish_at_exit() {
   Run& run = *active_run;
   active_run = nullptr;
   if (run.progress) std::fputs("\r\033[K", stderr);
+  if (!run.first_row) {  // before --start: nothing was captured, every target stays as it was
+    run.outputs.discard();
+    return;
+  }
   if (run.in_scene) run.summary.scenes.pop_back();
   fill_totals(run);
   finish_run(run, true);

@@ -252,6 +252,20 @@ TEST(HeadlessOutputsDeathTest, TheKitsErrorExitFinishesTheOutputs) {
   EXPECT_EQ(le32(wav, 4), wav.size() - 8);
   EXPECT_EQ(le32(wav, 40), wav.size() - 44);
   EXPECT_EQ(read_text(dir / "s.json").rfind("{\"scenes\": [", 0), 0u);
+
+  // Before --start nothing was captured: the targets stay as they were.
+  for (const char* name : {"a.wav", "h.txt", "s.json"}) write_text(dir / name, "KEEP");
+  options.start = ShowPoint{std::nullopt, 100'000'000'000};
+  EXPECT_EXIT(
+      {
+        kit::Limits limits;
+        limits.kit_memory = 16;
+        kit::set_limits(limits);
+        run_headless(options);
+      },
+      ::testing::ExitedWithCode(1), "Music kit error: Out of memory");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.wav", "h.txt", "s.json"}));
+  for (const char* name : {"a.wav", "h.txt", "s.json"}) EXPECT_EQ(read_text(dir / name), "KEEP");
 }
 
 // A closed terminal (SIGHUP) ends the show like SIGTERM: through Escape held, not by the signal.
