@@ -43,7 +43,7 @@ pc::Frame text_screen_frame(pc::Machine& machine) {
 // A run cut short by a stop signal exits with 128 + the signal's number, as a shell reports a
 // process the signal ended; its files are complete.
 constexpr int kExitSignal = 128;
-const pc::Nanos kFramePeriod = pc::retrace_end(1) - pc::retrace_end(0);
+constexpr pc::Nanos kFramePeriod = pc::retrace_end(1) - pc::retrace_end(0);
 
 // Where a stop signal was first seen, and what the captures hold.
 struct StopPoint {
