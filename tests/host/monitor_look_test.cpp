@@ -140,7 +140,8 @@ TEST(MonitorLook, KeepsTheMeanLightOfTheSharpPicture) {
                                                           stripes,
                                                           ramp};
   for (const auto& [width, height] :
-       {std::pair{1440, 1080}, std::pair{1920, 1440}, std::pair{2880, 2160}, std::pair{800, 600}}) {
+       {std::pair{1440, 1080}, std::pair{1920, 1440}, std::pair{2880, 2160}, std::pair{800, 600},
+        std::pair{320, 240}}) {
     for (std::size_t f = 0; f < frames.size(); ++f) {
       const double sharp = frame_mean(frames[f]);
       const double vga = look(frames[f], width, height).mean();
