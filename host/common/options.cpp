@@ -194,6 +194,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                                                   std::to_string(kMaxRecordScale) + ": " + text;
           },
           "", "scale"));
+  std::string record_look;
+  app.add_option("--record-look", record_look,
+                 "With --record: sharp (the default, square pixels), vga (as a VGA monitor "
+                 "showed it, see --look) or auto (vga from 1000 picture pixels tall)")
+      ->check(CLI::IsMember({"sharp", "vga", "auto"}));
   app.add_option("--json", options.json_file,
                  "Write the summary as JSON (- for standard output; the table then goes to "
                  "standard error). In the window: the scenes as they were played")
@@ -276,6 +281,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     const auto scale = *parse_record_scale(record_scale);
     options.record_scale_x = scale.first;
     options.record_scale_y = scale.second;
+  }
+  if (!record_look.empty()) {
+    if (options.record_file.empty()) {
+      err << "--record-look requires --record\n";
+      return kExitUsage;
+    }
+    options.record_look = parse_look(record_look);
   }
   if (app.count("--every") > 0 && options.frames_dir.empty()) {
     err << "--every requires --frames\n";

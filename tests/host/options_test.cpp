@@ -81,6 +81,11 @@ TEST(Options, WindowScalersAndPacing) {
   EXPECT_EQ(parse({"--look", "vga"}).options.look, Look::vga);
   EXPECT_EQ(parse({"--look", "auto"}).options.look, Look::automatic);
   EXPECT_EQ(parse({"--look", "sharp"}).options.look, Look::sharp);
+  EXPECT_EQ(parse({"--headless", "--record", "a.mkv"}).options.record_look, Look::sharp);
+  EXPECT_EQ(parse({"--headless", "--record", "a.mkv", "--record-look", "vga"}).options.record_look,
+            Look::vga);
+  EXPECT_EQ(parse({"--headless", "--record", "a.mkv", "--record-look", "auto"}).options.record_look,
+            Look::automatic);
 }
 
 TEST(Options, HeadlessCapturesAndLimits) {
@@ -179,7 +184,9 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--scaler", "fast"},
       {"--pacing", "smooth"},
       {"--look", "crt"},
-      {"--headless", "--look", "vga"},  // headless, --record-look is the look of a recording
+      {"--headless", "--look", "vga"},         // headless, --record-look is the look of a recording
+      {"--headless", "--record-look", "vga"},  // without --record
+      {"--headless", "--record", "a.mkv", "--record-look", "crt"},
       {"--headless", "--pacing", "exact"},  // pacing and its figures are the window's
       {"--headless", "--stats"},
       {"--headless", "--events", "e.txt"},

@@ -13,11 +13,15 @@ def read_xwd(path):
     header = struct.unpack('>25I', data[:100])
     header_size, width, height, bytes_per_line, colours = (header[0], header[4], header[5],
                                                            header[12], header[19])
-    if header[11] != 32:
-        sys.exit('FAIL: %s is not 32 bits a pixel' % path)
+    size = header[11] // 8
+    if size not in (3, 4):
+        sys.exit('FAIL: %s has %d bits a pixel' % (path, header[11]))
     first = header_size + colours * 12
-    rows = [data[first + y * bytes_per_line:first + y * bytes_per_line + width * 4]
-            for y in range(height)]
+    rows = []
+    for y in range(height):
+        row = data[first + y * bytes_per_line:first + y * bytes_per_line + width * size]
+        # The three colour bytes of each pixel (their order does not matter here).
+        rows.append(row if size == 3 else bytes(b for i, b in enumerate(row) if i % 4 != 3))
     return width, height, rows
 
 
@@ -26,9 +30,7 @@ LINEAR = [((c / 255 + 0.055) / 1.055) ** 2.4 if c / 255 > 0.04045 else c / 255 /
 
 
 def row_light(row):
-    # Blue, green, red, unused: every byte but the fourth.
-    total = sum(LINEAR[b] for i, b in enumerate(row) if i % 4 != 3)
-    return total / (len(row) / 4 * 3)
+    return sum(LINEAR[b] for b in row) / len(row)
 
 
 def maxima(values):
