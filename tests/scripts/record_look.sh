@@ -18,7 +18,7 @@ for look in none sharp vga; do
   "$glimbor" --headless --no-prompt --start 12 --until 12.2 --record "$look.mkv" "${option[@]}" \
     > /dev/null 2> err.txt || fail "--record-look $look: $(cat err.txt)"
   ffmpeg -v error -y -i "$look.mkv" -f framemd5 "$look.md5" || fail "ffmpeg cannot read $look.mkv"
-  # The fifth frame as an X window dump, which look_pictures.py reads.
+  # The fifth frame as an X window dump, which look_lines.py reads.
   ffmpeg -v error -y -i "$look.mkv" -vf "select=eq(n\,4)" -frames:v 1 -pix_fmt bgr0 \
     "$look.xwd" || fail "ffmpeg cannot take a frame of $look.mkv"
 done
@@ -26,9 +26,5 @@ cmp -s <(grep -v '^#' none.md5) <(grep -v '^#' sharp.md5) ||
   fail "--record-look sharp changed the pictures"
 echo "ok: --record-look sharp records the pictures of a plain --record"
 
-read -r _ lines _ sharp_lines _ ratio < <(python3 "$here/look_pictures.py" vga.xwd sharp.xwd)
-[ "${lines:-0}" -ge 300 ] && [ "$lines" -le 400 ] && [ "$lines" -gt $((sharp_lines * 3 / 2)) ] ||
-  fail "the vga recording shows $lines lines, the sharp one $sharp_lines"
-awk -v r="$ratio" 'BEGIN { exit !(r >= 0.9 && r <= 1.1) }' ||
-  fail "the vga recording's mean light is $ratio of the sharp one's"
-echo "ok: --record-look vga: $lines beam lines (sharp: $sharp_lines), mean light $ratio of sharp"
+result=$(python3 "$here/look_lines.py" vga.xwd sharp.xwd) || fail "the vga recording: $result"
+echo "ok: --record-look vga: $result"

@@ -68,12 +68,8 @@ dump vga
 xdotool key l
 wait_event 'look auto sharp'
 dump sharp
-read -r _ lines _ sharp_lines _ ratio < <(python3 "$here/look_pictures.py" vga.xwd sharp.xwd)
-[ "${lines:-0}" -ge 300 ] && [ "$lines" -le 400 ] && [ "$lines" -gt $((sharp_lines * 3 / 2)) ] ||
-  fail "the vga look shows $lines lines, the sharp look $sharp_lines"
-awk -v r="$ratio" 'BEGIN { exit !(r >= 0.9 && r <= 1.1) }' ||
-  fail "the vga look's mean light is $ratio of the sharp look's"
-echo "ok: vga look: $lines beam lines (sharp: $sharp_lines), mean light $ratio of sharp"
+result=$(python3 "$here/look_lines.py" vga.xwd sharp.xwd) || fail "the vga look: $result"
+echo "ok: vga look: $result"
 
 xdotool key l
 wait_event 'look sharp sharp'

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Compares two X window dumps (xwd) of one paused picture, in the vga and the sharp look:
    look_pictures.py VGA.xwd SHARP.xwd
-Prints one line "lines N sharp_lines M light_ratio R": the local maxima of the row light down
-the vga picture (one per beam line that is not black) and down the sharp one (at most one per
-frame row), and the vga picture's mean light over the sharp one's (linear light)."""
+Counts the local maxima of the row light down the vga picture (one per beam line that is not
+black) and down the sharp one (at most one per frame row), and the vga picture's mean light over
+the sharp one's (linear light). Prints them, and exits 1 unless the vga picture has 300 to 400
+lines, more than one and a half times the sharp one's maxima, and its mean light is within 10 %
+of the sharp one's."""
 import struct
 import sys
 
@@ -44,7 +46,10 @@ def main():
     light = [row_light(r) for r in vga]
     sharp_light = [row_light(r) for r in sharp]
     ratio = sum(light) / sum(sharp_light) if sum(sharp_light) > 0 else 0
-    print('lines %d sharp_lines %d light_ratio %.3f' % (maxima(light), maxima(sharp_light), ratio))
+    lines, sharp_lines = maxima(light), maxima(sharp_light)
+    print('%d beam lines (sharp: %d), mean light %.3f of sharp' % (lines, sharp_lines, ratio))
+    if not (300 <= lines <= 400 and lines > sharp_lines * 1.5 and 0.9 <= ratio <= 1.1):
+        sys.exit(1)
 
 
 main()
