@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Compares two X window dumps (xwd) of one paused picture, in the vga and the sharp look:
-   look_pictures.py VGA.xwd SHARP.xwd
+   look_lines.py VGA.xwd SHARP.xwd
 Counts the local maxima of the row light down the vga picture (one per beam line that is not
 black) and down the sharp one (at most one per frame row), and the vga picture's mean light over
 the sharp one's (linear light). Prints them, and exits 1 unless the vga picture has 300 to 400
