@@ -59,7 +59,7 @@ bench: build
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 web: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) --target fontgen modgen -j $(JOBS)
+	cmake --build $(BUILD) --target fontgen modgen glimbor -j $(JOBS)
 	$(EMSCRIPTEN_ENV) JOBS=$(JOBS) host/web/libxmp_wasm.sh $(WEB_WORK)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_WORK)/cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DGLIMBOR_LIBXMP_WASM=$(abspath $(WEB_WORK))/libxmp -DGLIMBOR_HOST_TOOLS=$(abspath $(BUILD)) \
