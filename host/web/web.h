@@ -86,7 +86,7 @@ enum class PageEvent : int {
 // output needs to hold kQueueSeconds ahead and queues it there.
 class PageAudioOutput final : public kit::AudioOutput {
  public:
-  static constexpr double kQueueSeconds = 0.1;
+  static constexpr double kQueueSeconds = 0.2;
   bool open(int rate, std::function<void(std::span<std::int16_t> stereo)> pull) override;
   void close() override;
   kit::Nanos latency() const override;

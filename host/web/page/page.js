@@ -270,6 +270,7 @@
   };
   window.glimbor.audioLevel = () => audio.level();
   window.glimbor.audioKind = () => audio.kind;
+  window.glimbor.audioUnderruns = () => audio.underruns();
 
   // --- What the user asks of the show, passed on at its next frame. ---
   const events = [];
