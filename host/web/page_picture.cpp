@@ -41,6 +41,7 @@ PagePicture::PagePicture(host::Pacing requested)
 void PagePicture::begin_run() {
   run_first_.reset();
   run_scanned_out_ = 0;
+  run_first_received_ = frames_.received();
 }
 
 void PagePicture::scan_out(const pc::Frame& frame) {
@@ -72,7 +73,11 @@ void PagePicture::choose_pacing(pc::Nanos t) {
 
 void PagePicture::refresh(pc::Nanos t) {
   choose_pacing(t);
-  const std::vector<host::FramePtr> kept = frames_.snapshot();
+  // Only this run's frames: after a seek the picture before it is never shown again.
+  std::vector<host::FramePtr> kept = frames_.snapshot();
+  std::erase_if(kept, [this](const host::FramePtr& f) {
+    return f->stamp.number < run_first_received_;
+  });
   std::vector<host::FrameStamp> stamps;
   for (const host::FramePtr& f : kept) stamps.push_back(f->stamp);
   const std::optional<host::Present> p = pacer_.at(t, stamps);

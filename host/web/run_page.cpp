@@ -184,14 +184,20 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
                                       seek_to(host::ShowPoint{to, 0});
                                     },
                                     [&](int delta) { set_volume(volume_ + delta); }};
+  // When the key of the event went down or up: a tap and a hold are told apart by the times
+  // the user pressed, however late the show gets to the event.
+  auto key_time = [] {
+    return std::min(wall_now(),
+                    static_cast<pc::Nanos>(glimbor_page_event_value() * kNanosPerMilli));
+  };
   // The user's events, up to a seek (which ends the run for them).
   auto handle_events = [&] {
     for (auto e = PageEvent{glimbor_page_next_event()};
          e != PageEvent::none && !sequence.aborting(); e = PageEvent{glimbor_page_next_event()}) {
       if (e == PageEvent::escape_down) {
-        escape.escape_pressed(wall_now());
+        escape.escape_pressed(key_time());
       } else if (e == PageEvent::escape_up) {
-        escape.escape_released(wall_now());
+        escape.escape_released(key_time());
       } else if (e == PageEvent::volume) {
         set_volume(static_cast<int>(glimbor_page_event_value()));
       } else if (e == PageEvent::seek) {
@@ -278,13 +284,9 @@ int PageSession::play(const std::optional<host::ShowPoint>& start) {
 
 std::string scene_points() {
   std::string points;
-  const auto& steps = scene_sequence();
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    int calls = 1;
-    for (std::size_t j = 0; j < i; ++j) calls += std::string(steps[j].name) == steps[i].name;
+  for (std::size_t i = 0; i < scene_sequence().size(); ++i) {
     if (!points.empty()) points += ' ';
-    points += steps[i].name;
-    if (calls > 1) points += ':' + std::to_string(calls);
+    points += host::step_name(i);
   }
   return points;
 }

@@ -71,7 +71,7 @@ inline constexpr int kWokeByRefresh = 1;
 // What the page passes on from its keys and controls (host/web/page/page.js has the same).
 enum class PageEvent : int {
   none = 0,
-  escape_down = 1,
+  escape_down = 1,  // the event's value: when, in the steady clock's milliseconds
   escape_up = 2,
   pause = 3,           // pauses or goes on
   next_scene = 4,      // as a tap of Escape
@@ -138,6 +138,7 @@ class PagePicture {
   std::uint64_t scanned_out_ = 0;
   std::optional<std::uint64_t> run_first_;  // the first field of this run's seen part
   std::uint64_t run_scanned_out_ = 0;
+  std::uint64_t run_first_received_ = 0;  // the number of this run's first frame received
   std::uint64_t frame_number_ = 0;  // of the newest field drawn
   pc::Nanos frame_time_ = 0;
 };

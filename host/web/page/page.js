@@ -64,8 +64,8 @@
   };
   // What the page reports as it happens, for whoever drives it (a test, a benchmark): each
   // entry {what, at: performance.now(), ...} also goes out as a 'glimbor' event on the document.
-  // what: ready, prompt, live, picture (the first of the show), seek-done, scene, paused,
-  // resumed, note, ended. With trace on, every picture drawn goes into pictures.
+  // what: ready, prompt, live, picture (the first of the show), seek (asked for), seek-done
+  // (its point on screen), scene, paused, resumed, note, ended. With trace on, every picture drawn goes into pictures.
   const log = [];
   window.glimbor = {figures, log, trace: false, pictures: []};
   function report(what, detail = {}) {
@@ -309,6 +309,7 @@
   function seek(where) {
     if (!where || body.dataset.state !== 'playing') return;
     seekTarget = showMap.secondsOf(where);
+    report('seek', {where, to: seekTarget, from: figures.showSeconds});
     sendSeek(kEvent.seek, where);
   }
 
@@ -526,6 +527,17 @@
     };
   })();
 
+  // Why where names no point of the show, or ''. Called straight, not through ccall, which
+  // would take the show's own waits for its own while the show runs.
+  function pointError(where) {
+    const bytes = module.lengthBytesUTF8(where) + 1;
+    const text = module._malloc(bytes);
+    module.stringToUTF8(where, text, bytes);
+    const error = module.UTF8ToString(module._glimbor_web_point_error(text));
+    module._free(text);
+    return error;
+  }
+
   // --- Where a link points: #title_fire (a scene, circle_transition:2 its second call),
   // #t=100 (seconds of show time; #100 as well), by the rule the window's --start follows. ---
   function pointOfFragment(hash) {
@@ -542,7 +554,7 @@
       where = text.slice(2);
       if (!/^[0-9.]/.test(where)) return {error: `#${text}: not a show time in seconds.`};
     }
-    const error = module.ccall('glimbor_web_point_error', 'string', ['string'], [where]);
+    const error = pointError(where);
     if (error) return {error: `#${text}: ${error}.`};
     const seconds = showMap.secondsOf(where);
     if (showMap.end > 0 && seconds !== null && seconds >= showMap.end) {
@@ -706,7 +718,7 @@
     if (body.dataset.state !== 'playing' || ownKey(e)) return;
     switch (e.key) {
       case 'Escape':
-        if (!e.repeat) send(kEvent.escapeDown);
+        if (!e.repeat) send(kEvent.escapeDown, e.timeStamp);
         break;
       case ' ':
         if (!e.repeat) send(kEvent.pause);
@@ -749,7 +761,7 @@
     e.preventDefault();
   });
   document.addEventListener('keyup', (e) => {
-    if (e.key === 'Escape') send(kEvent.escapeUp);
+    if (e.key === 'Escape') send(kEvent.escapeUp, e.timeStamp);
   });
   $('start').addEventListener('click', start);
   $('fullscreen').addEventListener('click', toggleFullscreen);
@@ -784,7 +796,7 @@
   });
   stage.addEventListener('pointerup', (e) => {
     if (e.pointerType !== 'touch' || !onPicture(e) || body.dataset.state !== 'playing') return;
-    const now = performance.now();
+    const now = e.timeStamp;
     if (now - lastTap < kDoubleTapMs) {
       clearTimeout(tapTimer);
       lastTap = -Infinity;
