@@ -2,8 +2,10 @@
 // while the opening plays for 20 s. Prints, per rate, the show time against the wall time, the
 // distinct pictures drawn in the sparsest second, the longest gap between pictures, the audio
 // underruns and the share of the main thread the show held, beside the goals.
+// First it prints the page's size, as served plain and gzipped.
 // Usage: node bench/web_load.mjs PAGE_FOLDER CHROMIUM [RATE...]   (default rates: 1 4 6)
-import {resolve} from 'node:path';
+import {readdirSync, statSync} from 'node:fs';
+import {join, resolve} from 'node:path';
 
 import {chromium} from 'playwright-core';
 
@@ -105,12 +107,26 @@ async function workerReach(browser) {
   }
 }
 
+// The page's files and their gzipped copies, in bytes.
+function pageSize() {
+  let plain = 0;
+  let gzipped = 0;
+  for (const name of readdirSync(folder)) {
+    if (name.endsWith('.gz')) continue;
+    plain += statSync(join(folder, name)).size;
+    gzipped += statSync(join(folder, name + '.gz')).size;
+  }
+  return {plain, gzipped};
+}
+
 const {server, url} = await serveFolder(resolve(folder));
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
 args.push('--autoplay-policy=no-user-gesture-required');
 const browser = await chromium.launch({executablePath, args});
 let failed = false;
 try {
+  const size = pageSize();
+  console.log(`The page: ${size.plain} bytes, ${size.gzipped} bytes gzipped`);
   const reach = await workerReach(browser);
   console.log(`Throttled 6x, a busy loop takes ${reach.main.toFixed(1)} x as long on the main ` +
               `thread and ${reach.worker.toFixed(1)} x in a worker`);

@@ -75,9 +75,8 @@ void PagePicture::refresh(pc::Nanos t) {
   choose_pacing(t);
   // Only this run's frames: after a seek the picture before it is never shown again.
   std::vector<host::FramePtr> kept = frames_.snapshot();
-  std::erase_if(kept, [this](const host::FramePtr& f) {
-    return f->stamp.number < run_first_received_;
-  });
+  std::erase_if(kept,
+                [this](const host::FramePtr& f) { return f->stamp.number < run_first_received_; });
   std::vector<host::FrameStamp> stamps;
   for (const host::FramePtr& f : kept) stamps.push_back(f->stamp);
   const std::optional<host::Present> p = pacer_.at(t, stamps);

@@ -217,8 +217,10 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
       escape.scene_ended();
       return;
     }
+    // A run that goes live at this scene has told the page of it already.
+    const bool was_live = sequence.live();
     sequence.scene_started(name);
-    if (sequence.live() && !sequence.aborting() && sequence.step()) {
+    if (was_live && !sequence.aborting() && sequence.step()) {
       glimbor_page_scene(name, static_cast<int>(*sequence.step()));
     }
   });

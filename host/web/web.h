@@ -139,7 +139,7 @@ class PagePicture {
   std::optional<std::uint64_t> run_first_;  // the first field of this run's seen part
   std::uint64_t run_scanned_out_ = 0;
   std::uint64_t run_first_received_ = 0;  // the number of this run's first frame received
-  std::uint64_t frame_number_ = 0;  // of the newest field drawn
+  std::uint64_t frame_number_ = 0;        // of the newest field drawn
   pc::Nanos frame_time_ = 0;
 };
 
