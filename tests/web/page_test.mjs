@@ -493,17 +493,21 @@ try {
     await plain.close();
   }
 
-  // --- The files go out gzipped to a browser that takes gzip. ---
+  // --- The files go out gzipped to a browser that takes gzip; a broken address is refused and
+  // the server goes on. ---
+  const fetchFile = (name, encoding) => new Promise((done, fail) => {
+    get(url + name, {headers: {'Accept-Encoding': encoding}}, (r) => {
+      let bytes = 0;
+      r.on('data', (d) => {
+        bytes += d.length;
+      });
+      r.on('end', () => done({status: r.statusCode, encoding: r.headers['content-encoding'], bytes}));
+    }).on('error', fail);
+  });
+  assert.equal((await fetchFile('%ZZ', '')).status, 400);
   for (const encoding of ['gzip', '']) {
-    const response = await new Promise((done, fail) => {
-      get(url + 'glimbor.wasm', {headers: {'Accept-Encoding': encoding}}, (r) => {
-        let bytes = 0;
-        r.on('data', (d) => {
-          bytes += d.length;
-        });
-        r.on('end', () => done({encoding: r.headers['content-encoding'], bytes}));
-      }).on('error', fail);
-    });
+    const response = await fetchFile('glimbor.wasm', encoding);
+    assert.equal(response.status, 200);
     assert.equal(response.encoding, encoding || undefined, `asked for "${encoding}"`);
     if (encoding) assert.ok(response.bytes < 600000, `gzipped, ${response.bytes} bytes`);
   }
