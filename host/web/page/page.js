@@ -763,7 +763,7 @@
   document.addEventListener('keyup', (e) => {
     if (e.key === 'Escape') send(kEvent.escapeUp, e.timeStamp);
   });
-  $('start').addEventListener('click', start);
+  $('cover').addEventListener('click', start);  // the button, or anywhere on the start screen
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('stats').addEventListener('click', toggleFigures);
   $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value)));
