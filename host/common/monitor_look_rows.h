@@ -21,7 +21,9 @@ inline constexpr int kEncodeSteps = 1 << kEncodeBits;  // linear light 0 ... 1 i
 // The levels of a row down: a black column either side, and room to read eight from any.
 inline constexpr std::size_t kPadding = 1;
 inline constexpr std::size_t kBlock = 8;
-inline constexpr std::size_t kPadded = kFrameWidth + kPadding + kBlock;
+// ... and a whole number of blocks, so that a row can be read in blocks too.
+inline constexpr std::size_t kPadded =
+    (kFrameWidth + kPadding + kBlock + kBlock - 1) / kBlock * kBlock;
 
 struct Down {
   int terms = 0;
