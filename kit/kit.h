@@ -35,7 +35,8 @@ class AudioOutput {
   // False when no sound device answers.
   virtual bool open(int rate, std::function<void(std::span<std::int16_t> stereo)> pull) = 0;
   virtual void close() = 0;
-  // Time from a frame being pulled to it being heard.
+  // Asked on the pulling thread at each pull: the time from then until the pull's first frame
+  // is heard (the audio queued ahead of it and the device's own delay).
   virtual Nanos latency() const = 0;
   // Stops and restarts the pulls; once set_paused(true) has returned no pull is under way.
   virtual void set_paused(bool paused) = 0;

@@ -19,7 +19,7 @@
 #include "host/common/show_action.h"
 #include "host/common/show_run.h"
 #include "host/common/summary.h"
-#include "host/window/sdl_audio.h"
+#include "host/window/sound_output.h"
 #include "show/show.h"
 
 namespace glimbor::host {
@@ -30,6 +30,7 @@ constexpr pc::Nanos kSecond = 1'000'000'000;
 constexpr double kNanosPerSecond = 1e9;
 constexpr pc::Nanos kPromptBefore = kSecond;
 constexpr pc::Nanos kPromptAfter = 2 * kSecond;
+constexpr pc::Nanos kSeenHalfway = pc::retrace_start(1) / 2;
 constexpr int kMaxVolume = 100;
 // Paused, the process sleeps in SDL's event wait; it looks at the stop signals this often.
 constexpr Uint32 kPausedWaitMs = 1000;
@@ -119,7 +120,7 @@ class Session {
 
   WindowLink& window_;
   const Options& options_;
-  SdlAudioOutput audio_;
+  SoundOutput audio_;
   Summary summary_;
   int volume_;
   bool closed_ = false;
@@ -221,10 +222,12 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
   // Unseen (a seek's way to its point) the monitor is the display, as in a headless run; seen,
-  // the window's own delay comes on top.
+  // the window's own delay comes on top, and the picture counts as seen halfway through its
+  // time on the display: the row it shows is the one heard then, so that a change of picture
+  // comes within half a frame of its note, before or after, rather than up to a frame after.
   live_ = false;
   setup.seen_at = [this](pc::Nanos t) {
-    return pc::field_seen_from(t) + (live_ ? window_.shown_after() : 0);
+    return pc::field_seen_from(t) + (live_ ? window_.shown_after() + kSeenHalfway : 0);
   };
   setup.volume = volume_;
   setup.separation = options_.separation.value_or(kWindowSeparation);
@@ -330,7 +333,8 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
 
   const bool live = sequence.live();
   if (live) shown_time_ += machine.now() - sequence.live_from();
-  if (kit::active_device() == kit::DeviceKind::output) window_.set_sound_latency(audio_.latency());
+  if (kit::active_device() == kit::DeviceKind::output)
+    window_.set_sound_latency(audio_.latency(), audio_.latency_source());
   close_row();
   last_screen_ = text_screen_of(machine);
   machine.set_display(nullptr);
