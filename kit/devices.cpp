@@ -221,6 +221,11 @@ void output_render_until(Output& o, Engine& engine, std::uint64_t end, std::size
   }
 }
 
+// The samples of a stretch of silence, rendered when no module plays.
+std::size_t output_silence(const Kit& k) {
+  return 2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond);
+}
+
 // Drops the rendered frames before frame.
 void output_drop_before(Output& o, std::uint64_t frame) {
   const std::uint64_t first = o.rendered - o.pending.size() / 2;
@@ -287,10 +292,18 @@ std::uint64_t output_heard_now(Kit& k) {
   }
   o.heard = std::max(o.heard, o.clock_base_heard + frames_until(now - o.clock_base, k.setup.rate));
   const std::lock_guard lock(o.render_lock);
-  output_render_until(o, k.engine, o.heard + 1,
-                      2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
+  output_render_until(o, k.engine, o.heard + 1, output_silence(k));
   output_drop_before(o, o.heard);
   return o.heard;
+}
+
+// Renders the ticks through frame ahead of the pulls: the picture's delay may reach further
+// than the audio the output has taken, and the row reported is to be the one heard then, not
+// the latest mixed. The output takes what is rendered first.
+void output_render_through(Kit& k, std::uint64_t frame) {
+  Output& o = k.output;
+  const std::lock_guard lock(o.render_lock);
+  output_render_until(o, k.engine, frame + 1, output_silence(k));
 }
 
 }  // namespace
@@ -392,6 +405,7 @@ MusicInfo heard_now() {
       case DeviceKind::output: {
         const std::uint64_t seen = output_heard_now(k) + frames_until(ahead, k.setup.rate);
         k.output.reported = std::max(k.output.reported, seen);
+        output_render_through(k, k.output.reported);
         t = k.engine.tick_at(k.output.reported);
         break;
       }
