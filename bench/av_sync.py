@@ -23,10 +23,10 @@ REFRESH = 1 / 70.086
 # A picture change counts as an event when the mean brightness (0-255) or the share of bright
 # pixels moves this much from one frame to the next.
 BRIGHTNESS_STEP = 40.0
-BRIGHT_SHARE_STEP = 0.04
+BRIGHT_SHARE_STEP = 0.02
 BRIGHT_LEVEL = 200
-EVENT_GAP = 0.3
-FIRST_EVENT = 1.0  # seconds: the show's first picture is no event  # seconds: the first change of a burst is the event
+EVENT_GAP = 0.5  # seconds: the first change of a burst is the event
+FIRST_EVENT = 1.0  # seconds: the show's first picture is no event
 SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the capture
 SEARCH_AFTER = 0.25
 # The grab stamps a picture when it takes it; the change came within the grab period before.
@@ -153,8 +153,9 @@ def main():
     begin = first + int(np.argmax(equal[first:]))
     unequal = np.nonzero(~equal[begin:])[0]
     end = begin + (unequal[0] if len(unequal) else length - begin)
+    whole = lo + begin <= ref_first and lo + end >= len(ref) - RATE // 2
     print(f"sound: the recording equals the WAV sample for sample from show time "
-          f"{(lo + begin) / RATE:.3f} s to {(lo + end) / RATE:.3f} s"
+          f"{(lo + begin) / RATE:.3f} s to {(lo + end) / RATE:.3f} s of {len(ref) / RATE:.3f} s"
           f"{'' if lo + begin <= ref_first else ' (the music before it is missing)'}")
 
     events = []
@@ -167,24 +168,30 @@ def main():
             if events and ref_times[i] - ref_times[events[-1]] < EVENT_GAP:
                 continue
             events.append(i)
+    print(f"reference: {len(events)} picture changes")
 
-    offsets, exact, within, guess = [], 0, 0, d
-    print("  show time   picture - note   headless   frame   sound")
+    offsets, within, missed, unheard, guess = [], 0, 0, 0, d
+    print("  show time   picture - note   headless   frame")
     for i in events:
         picture = ref_times[i]
         note = onset_near(ref_mono, picture)
+        frame = frame_refreshes(ref_frames, i) * REFRESH
+        # A change that comes, headless, further than a frame from the nearest onset is not
+        # one a note marks (a fade's step, a scene's own timing).
+        marked = abs(picture - note) <= frame
+        tail = "" if marked else "   (no note marks it: not counted)"
         sample = int(round(note * RATE))
         d = find_offset(ref_mono, cap_mono, sample, guess)
         if d is not None and 0 <= sample + d < len(cap_audio) and not np.array_equal(
                 ref[sample:sample + RATE // 20], cap_audio[sample + d:sample + d + RATE // 20]):
             d = find_offset(ref_mono, cap_mono, sample, guess, 3 * RATE)
-        if d is None or not 0 <= sample + d < len(cap_audio):
-            print(f"  {picture:8.3f} s   (note not found in the recording)")
+        lo = max(sample - RATE // 10, 0)
+        if d is None or not 0 <= lo + d or not np.array_equal(
+                ref[lo:sample + RATE // 10], cap_audio[lo + d:sample + d + RATE // 10]):
+            print(f"  {picture:8.3f} s   (its note is not in the recording)")
+            unheard += 1
             continue
         guess = d
-        lo = max(sample - RATE // 10, 0)
-        same = np.array_equal(ref[lo:sample + RATE // 10], cap_audio[lo + d:sample + d + RATE // 10])
-        exact += same
         note_at = cap_start + cap_slope * (sample + d)
         use_bright = abs(ref_bright[i] - ref_bright[i - 1]) >= BRIGHT_SHARE_STEP
         level = cap_bright if use_bright else cap_mean
@@ -197,24 +204,26 @@ def main():
         crossed = [j for j in window if (level[j] - threshold) * (after - before) > 0 and
                    j > 0 and (level[j - 1] - threshold) * (after - before) <= 0]
         if not crossed:
-            print(f"  {picture:8.3f} s   (picture change not found in the grab)")
+            print(f"  {picture:8.3f} s   (the picture change is not in the grab){tail}")
+            missed += marked
             continue
         shown = cap_times[crossed[0]] - GRAB_PERIOD / 2
         offset = shown - note_at
-        frame = frame_refreshes(ref_frames, i) * REFRESH
-        within += abs(offset) <= frame
-        offsets.append(offset)
         print(f"  {picture:8.3f} s   {offset * 1e3:+7.1f} ms   {(picture - note) * 1e3:+7.1f} ms"
-              f"   {frame * 1e3:4.1f} ms   {'equal' if same else 'DIFFERS'}")
-    if not offsets:
-        print("summary: no events found")
-        return 1
-    ms = np.array(offsets) * 1e3
-    print(f"summary: {len(offsets)} of {len(events)} events, picture - note min {ms.min():+.1f} / "
-          f"median {np.median(ms):+.1f} / max {ms.max():+.1f} ms, median |.| "
-          f"{np.median(np.abs(ms)):.1f} ms, {within} within their scene's frame, sound equal at "
-          f"{exact}")
-    return 0
+              f"   {frame * 1e3:4.1f} ms{tail}")
+        if marked:
+            within += abs(offset) <= frame
+            offsets.append(offset)
+    if offsets:
+        ms = np.array(offsets) * 1e3
+        print(f"summary: {len(offsets)} events, picture - note min {ms.min():+.1f} / median "
+              f"{np.median(ms):+.1f} / max {ms.max():+.1f} ms, median |.| "
+              f"{np.median(np.abs(ms)):.1f} ms, {within} within their scene's frame, "
+              f"{missed} not seen in the grab")
+    else:
+        print(f"summary: no events measured, {missed} not seen in the grab")
+    # What does not depend on timing: the sound is the WAV's, whole, and every note is in it.
+    return 0 if whole and events and unheard == 0 else 1
 
 
 if __name__ == "__main__":
