@@ -387,7 +387,11 @@ MusicInfo heard_now() {
   if (k.open) {
     // Heard as the picture drawn now is seen: that much later than now.
     const Nanos now = k.setup.scheduler->now();
-    const Nanos ahead = k.setup.seen_at ? picture_seen_at(now, k.setup.seen_at) - now : 0;
+    const Nanos ahead =
+        k.setup.seen_at ? picture_seen_at(now, k.setup.seen_at,
+                                          k.setup.seen_halfway && k.active == DeviceKind::output) -
+                              now
+                        : 0;
     switch (k.active) {
       case DeviceKind::capture: {
         capture_sync();

@@ -63,6 +63,11 @@ struct Setup {
   // kit then reports the music heard as the picture drawn now is seen. Unset: the music heard
   // now.
   std::function<Nanos(Nanos t)> seen_at;
+  // With seen_at, on the output device: the picture counts as seen halfway through its time on
+  // the display (the refreshes its frame lasts), not as it first appears; a window sets it, so
+  // that a change of picture comes within half a frame of its note, before or after. A seek's
+  // unseen part (the capture device) keeps the first moment, as a headless run.
+  bool seen_halfway = false;
   // Capture: set only for runs whose audio is never heard or saved (no sink, and no hand-over
   // of the player to an output device later). The player then mixes at its lowest rate and
   // throws the audio away; the ticks keep the lengths they have at rate, so every tick, row and

@@ -33,7 +33,6 @@ constexpr pc::Nanos kSecond = 1'000'000'000;
 constexpr double kNanosPerSecond = 1e9;
 constexpr pc::Nanos kPromptBefore = kSecond;
 constexpr pc::Nanos kPromptAfter = 2 * kSecond;
-constexpr pc::Nanos kSeenHalfway = pc::retrace_start(1) / 2;
 constexpr int kMaxVolume = 100;
 // Paused, the process sleeps in SDL's event wait; it looks at the stop signals this often.
 constexpr Uint32 kPausedWaitMs = 1000;
@@ -230,13 +229,13 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
   // Unseen (a seek's way to its point) the monitor is the display, as in a headless run; seen,
-  // the window's own delay comes on top, and the picture counts as seen halfway through its
-  // time on the display: the row it shows is the one heard then, so that a change of picture
-  // comes within half a frame of its note, before or after, rather than up to a frame after.
+  // the window's own delay comes on top, and the row a picture shows is the one heard halfway
+  // through its time on the display.
   live_ = false;
   setup.seen_at = [this](pc::Nanos t) {
-    return pc::field_seen_from(t) + (live_ ? window_.shown_after() + kSeenHalfway : 0);
+    return pc::field_seen_from(t) + (live_ ? window_.shown_after() : 0);
   };
+  setup.seen_halfway = true;
   setup.volume = volume_;
   setup.separation = options_.separation.value_or(kWindowSeparation);
   kit::configure(setup);

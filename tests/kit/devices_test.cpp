@@ -346,6 +346,30 @@ TEST(OutputDevice, ReportsTheRowHeardWhenThePictureIsSeen) {
   EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs, 250 * kMs), 6);
 }
 
+// A scene that draws every second refresh, read mid-field: its picture goes up 1.5 refreshes
+// on (21.4 ms) and stays two (28.5 ms), so its middle is 35.7 ms on. 1.045 s heard: row 8 ends
+// at 1.08 s, between the two.
+TEST(OutputDevice, HalfwayThroughThePicturesTimeWhenAsked) {
+  for (const bool halfway : {false, true}) {
+    ManualOutput out;
+    out.delay = 5 * kMs;
+    KitSession kit(kit::DeviceKind::output, &out, [halfway](kit::Setup& s) {
+      s.seen_at = [](kit::Nanos t) { return t; };
+      s.seen_halfway = halfway;
+    });
+    Playing song(stored_show_module());
+    std::vector<std::int16_t> buffer(2 * 441);
+    for (int i = 0; i < 106; ++i) out.pull(buffer);
+    const kit::Nanos refresh = FakeClock::retrace_start(1);
+    kit.clock.run_until(refresh / 2);
+    kit.info();
+    kit.clock.run_until(refresh * 5 / 2);
+    kit.info();
+    kit.clock.run_until(refresh * 9 / 2);
+    EXPECT_EQ(rows_from_start(kit.info()), halfway ? 9 : 8) << halfway;
+  }
+}
+
 TEST(OutputDevice, UpdateRatesHaveNoEffect) {
   ManualOutput out;
   KitSession kit(kit::DeviceKind::output, &out);
