@@ -12,10 +12,12 @@ namespace glimbor::host {
 
 namespace {
 constexpr std::uint32_t kFrameBytes = 4;  // 16-bit stereo
-// What the server is asked to keep queued, and the smallest request it makes: about 23 ms
-// ahead (as SDL's 1024-frame buffer), topped up in 6 ms steps.
-constexpr std::uint32_t kTargetFrames = 1024;
-constexpr std::uint32_t kRequestFrames = 256;
+// What the server is asked to keep queued, and the smallest request it makes: about 46 ms
+// ahead, topped up in 12 ms steps. The kit allows for the delay, so a longer queue costs only a
+// slower answer to the volume keys; a shorter one runs dry on a busy machine, and the music
+// heard then stops short for a moment.
+constexpr std::uint32_t kTargetFrames = 2048;
+constexpr std::uint32_t kRequestFrames = 512;
 constexpr kit::Nanos kNanosPerMicro = 1000;
 constexpr const char* kClientName = "glimbor";
 constexpr const char* kStreamName = "the show's music";
