@@ -13,9 +13,9 @@
 #include "host/common/frame_rgb.h"
 #include "host/common/options.h"
 #include "host/common/summary.h"
-#include "host/headless/fade_tail.h"
+#include "host/common/fade_tail.h"
 #include "host/headless/frame_hash.h"
-#include "host/headless/video_recorder.h"
+#include "host/record/record.h"
 #include "host/headless/wav_writer.h"
 #include "pc/pc.h"
 

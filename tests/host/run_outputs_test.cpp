@@ -12,7 +12,7 @@
 
 #include "host/common/atomic_output.h"
 #include "host/common/escape_control.h"
-#include "host/headless/fade_tail.h"
+#include "host/common/fade_tail.h"
 #include "host/headless/headless.h"
 #include "host/headless/progress.h"
 #include "kit/kit.h"

@@ -1,5 +1,5 @@
 // Holding back the end of a capture so that it can fade out.
-#include "host/headless/fade_tail.h"
+#include "host/common/fade_tail.h"
 
 namespace glimbor::host {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "host/common/frame_rgb.h"
-#include "host/headless/video_av.h"
-#include "host/headless/video_picture.h"
+#include "host/record/video_av.h"
+#include "host/record/video_picture.h"
 
 namespace glimbor::host {
 

@@ -1,7 +1,7 @@
 // Audio of a recording: placed by sample number, converted, framed and encoded.
-#include "host/headless/video_audio.h"
+#include "host/record/video_audio.h"
 
-#include "host/headless/fade_tail.h"
+#include "host/common/fade_tail.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/common/frame_rgb.h"
-#include "host/headless/video_av.h"
+#include "host/record/video_av.h"
 
 namespace glimbor::host {
 

@@ -1,5 +1,5 @@
 // Scaling and colour conversion of frames for the encoders.
-#include "host/headless/video_picture.h"
+#include "host/record/video_picture.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The encoding lanes: threads that scale, convert and encode frames while the show runs on.
-#include "host/headless/video_lanes.h"
+#include "host/record/video_lanes.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The recorded forms: a lossless archive, a file to share, and one for the web.
-#include "host/headless/video_form.h"
+#include "host/record/video_form.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The recorder: encoders, the muxer, and the temporary file that becomes the target at the end.
-#include "host/headless/video_recorder.h"
+#include "host/record/record.h"
 
 #include <algorithm>
 #include <thread>
@@ -10,9 +10,9 @@ extern "C" {
 }
 
 #include "host/common/atomic_output.h"
-#include "host/headless/video_audio.h"
-#include "host/headless/video_lanes.h"
-#include "host/headless/video_timeline.h"
+#include "host/record/video_audio.h"
+#include "host/record/video_lanes.h"
+#include "host/record/video_timeline.h"
 
 namespace glimbor::host {
 

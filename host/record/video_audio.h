@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/video_av.h"
+#include "host/record/video_av.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
