@@ -139,6 +139,12 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                                                   std::to_string(kMaxRecordScale) + ": " + text;
           },
           "", "scale"));
+  std::string record_quality;
+  app.add_option("--record-quality", record_quality,
+                 "With --record: fast, good (the default) or best; the lossy forms trade speed "
+                 "for size, the lossless .mkv stays exact")
+      ->type_name("fast|good|best")
+      ->check(CLI::IsMember({"fast", "good", "best"}));
   app.add_option("--json", options.json_file,
                  "Write the summary as JSON (- for standard output; the table then goes to "
                  "standard error). In the window: the scenes as they were played")
@@ -206,10 +212,6 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                    : pacing == "vsync" ? Pacing::vsync
                    : pacing == "blend" ? Pacing::blend
                                        : Pacing::automatic;
-  if (options.headless && options.no_prompt && options.record_file.empty()) {
-    err << "--no-prompt with --headless requires --record\n";
-    return kExitUsage;
-  }
   if (!record_scale.empty()) {
     if (options.record_file.empty()) {
       err << "--record-scale requires --record\n";
@@ -218,6 +220,15 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     const auto scale = *parse_record_scale(record_scale);
     options.record_scale_x = scale.first;
     options.record_scale_y = scale.second;
+  }
+  if (!record_quality.empty()) {
+    if (options.record_file.empty()) {
+      err << "--record-quality requires --record\n";
+      return kExitUsage;
+    }
+    options.record_quality = record_quality == "fast"   ? RecordQuality::fast
+                             : record_quality == "best" ? RecordQuality::best
+                                                        : RecordQuality::good;
   }
   if (app.count("--every") > 0 && options.frames_dir.empty()) {
     err << "--every requires --frames\n";

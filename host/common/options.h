@@ -23,6 +23,10 @@ enum class Pacing {
   blend       // at each display refresh, the two frames around it mixed by the phase
 };
 
+// How hard --record's lossy encoders work: speed against size (the lossless .mkv is exact at
+// every quality).
+enum class RecordQuality { fast, good, best };
+
 struct Options {
   bool headless = false;
   bool no_sound = false;
@@ -38,6 +42,7 @@ struct Options {
   std::string record_file;           // headless: the show as a video, the form by the extension
   std::uint32_t record_scale_x = 5;  // ... each frame pixel as this many picture pixels across
   std::uint32_t record_scale_y = 6;  // ... and down (5 x 6: 1600 x 1200, 4:3, square pixels)
+  RecordQuality record_quality = RecordQuality::good;
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
   std::optional<double> max_seconds;       // hold Escape from this show time on
   std::optional<ShowPoint> start;          // seek: the show runs unseen up to here

@@ -8,12 +8,10 @@
 #include <string>
 
 #include "host/common/frame_rgb.h"
+#include "host/common/options.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {
-
-// Lanes for intra-only forms at most: each FFV1 encoder at 1600 x 1200 holds about 340 MB.
-inline constexpr int kMaxLanes = 16;
 
 struct RecordSettings {
   std::string path;  // the form comes from its extension
@@ -21,8 +19,8 @@ struct RecordSettings {
   // keeps it 4:3 (5 x 6 gives 1600 x 1200 with square pixels).
   int scale_x = 5;
   int scale_y = 6;
+  RecordQuality quality = RecordQuality::good;
   int capture_rate = 44100;  // the capture device's rate
-  int lanes = 0;  // encoding threads for intra-only forms; 0: one per core, at most kMaxLanes
 };
 
 class VideoRecorder {

@@ -8,6 +8,16 @@
 namespace glimbor::host {
 
 namespace {
+// FFV1 zeroes a packet buffer for the worst case of each frame and keeps it: about 180 bytes per
+// picture pixel an encoder, 370 MB at 1600 x 1200.
+constexpr int kFfv1BytesPerPixel = 190;
+constexpr int kMaxFfv1Threads = 32;
+// Slices make damage local and decoding parallel.
+constexpr int kFfv1MinSlices = 4;
+// x264 holds a few frames a thread, about 28 MB each at 1600 x 1200.
+constexpr int kMaxX264Threads = 16;
+constexpr int kMaxVp9Threads = 16;
+
 const std::array<VideoForm, 3>& forms() {
   static const std::array<VideoForm, 3> kForms = {{
       // FFV1 keeps the RGB pixels exactly; slices make damage local and decoding parallel.
@@ -17,7 +27,12 @@ const std::array<VideoForm, 3>& forms() {
        "ffv1",
        "bgr0",
        true,
-       {{"level", "3"}, {"slices", "4"}, {"slicecrc", "1"}, {"g", "1"}},
+       {{"level", "3"}, {"slicecrc", "1"}, {"g", "1"}},
+       {},  // lossless at every quality
+       {{"coder", "range_tab"}},
+       kFfv1BytesPerPixel,
+       kMaxFfv1Threads,
+       kFfv1MinSlices,
        "FLAC",
        "flac",
        44100,
@@ -31,7 +46,14 @@ const std::array<VideoForm, 3>& forms() {
        "libx264",
        "yuv420p",
        false,
-       {{"preset", "veryfast"}, {"crf", "18"}, {"profile", "high"}},
+       {{"profile", "high"}},
+       {{{{"preset", "ultrafast"}, {"crf", "20"}},
+         {{"preset", "veryfast"}, {"crf", "18"}},
+         {{"preset", "medium"}, {"crf", "16"}}}},
+       {},
+       0,
+       kMaxX264Threads,
+       0,
        "AAC",
        "aac",
        44100,
@@ -45,12 +67,14 @@ const std::array<VideoForm, 3>& forms() {
        "libvpx-vp9",
        "yuv420p",
        false,
-       {{"crf", "30"},
-        {"b", "0"},
-        {"deadline", "realtime"},
-        {"cpu-used", "8"},
-        {"row-mt", "1"},
-        {"tile-columns", "2"}},
+       {{"b", "0"}, {"row-mt", "1"}, {"tile-columns", "2"}},
+       {{{{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "36"}},
+         {{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "30"}},
+         {{"deadline", "realtime"}, {"cpu-used", "5"}, {"crf", "26"}}}},
+       {},
+       0,
+       kMaxVp9Threads,
+       0,
        "Opus",
        "libopus",
        48000,

@@ -1,6 +1,7 @@
 // The kinds of video file glimbor records, chosen by the file's extension.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,10 @@
 namespace glimbor::host {
 
 using CodecOptions = std::vector<std::pair<const char*, const char*>>;
+
+// How hard the encoders work for a smaller file, in the order of RecordQuality (fast, good,
+// best).
+inline constexpr std::size_t kQualities = 3;
 
 struct VideoForm {
   const char* extension;    // lower case, with the dot
@@ -17,7 +22,15 @@ struct VideoForm {
   const char* pixel_format;
   // Every frame stands alone (no prediction between frames): frames may be encoded in parallel.
   bool intra_only;
-  CodecOptions video_options;
+  CodecOptions video_options;  // at every quality
+  std::array<CodecOptions, kQualities> quality_options;
+  // FFV1: at scale 1 the range coder halves the file; on whole-factor blocks the Golomb-Rice
+  // coder's runs of repeated pixels do better.
+  CodecOptions unscaled_options;
+  // What one encoder holds per picture pixel (intra-only forms: it bounds how many run at once).
+  int encoder_bytes_per_pixel;
+  int max_threads;  // threads one encoder may run (those of x264 and VP9 each hold frames)
+  int min_slices;   // FFV1: slices a frame is cut into at least (more for more threads); 0: none
   const char* audio_codec;
   const char* audio_encoder;
   int audio_rate;

@@ -2,7 +2,6 @@
 #include "host/record/record.h"
 
 #include <algorithm>
-#include <thread>
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -10,6 +9,7 @@ extern "C" {
 }
 
 #include "host/common/atomic_output.h"
+#include "host/record/encoder_plan.h"
 #include "host/record/video_audio.h"
 #include "host/record/video_lanes.h"
 #include "host/record/video_timeline.h"
@@ -148,10 +148,17 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     c.color_trc = AVCOL_TRC_IEC61966_2_1;
     if (global_header) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  const int lanes = settings.lanes > 0 ? settings.lanes : std::clamp(cores, 1, kMaxLanes);
-  if (!s->video.open(*video_codec, form, configure, settings.scale_x, settings.scale_y, lanes,
-                     error) ||
+  const EncoderPlan plan = plan_encoders(form, kFrameWidth * settings.scale_x,
+                                         kFrameHeight * settings.scale_y, usable_cpus());
+  CodecOptions video_options = form.video_options;
+  const CodecOptions& quality = form.quality_options.at(static_cast<std::size_t>(settings.quality));
+  video_options.insert(video_options.end(), quality.begin(), quality.end());
+  if (settings.scale_x * settings.scale_y == 1) {
+    video_options.insert(video_options.end(), form.unscaled_options.begin(),
+                         form.unscaled_options.end());
+  }
+  if (!s->video.open(*video_codec, form, video_options, configure, settings.scale_x,
+                     settings.scale_y, plan, error) ||
       !s->audio.open(*audio_codec, form, settings.capture_rate, global_header, error)) {
     error = "cannot record " + path + ": " + error;
     return nullptr;

@@ -61,6 +61,21 @@ TEST(Options, RecordScales) {
   }
 }
 
+TEST(Options, RecordQualities) {
+  const std::pair<const char*, RecordQuality> cases[] = {
+      {"fast", RecordQuality::fast}, {"good", RecordQuality::good}, {"best", RecordQuality::best}};
+  EXPECT_EQ(parse({"--headless", "--record", "a.mp4"}).options.record_quality, RecordQuality::good);
+  for (const auto& [name, quality] : cases) {
+    const Parsed p = parse({"--headless", "--record", "a.mp4", "--record-quality", name});
+    ASSERT_FALSE(p.status.has_value()) << p.err;
+    EXPECT_EQ(p.options.record_quality, quality) << name;
+  }
+  // Headless without a recording, --no-prompt holds already: nothing to refuse.
+  const Parsed plain = parse({"--headless", "--no-prompt"});
+  EXPECT_FALSE(plain.status.has_value()) << plain.err;
+  EXPECT_TRUE(plain.options.no_prompt);
+}
+
 TEST(Options, WindowScalersAndPacing) {
   EXPECT_EQ(parse({"--scaler", "gpu"}).options.scaler, Scaler::gpu);
   EXPECT_EQ(parse({"--scaler", "cpu", "--fullscreen"}).options.scaler, Scaler::cpu);
@@ -168,8 +183,9 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--volume", "101"},
       {"--separation", "-1"},
       {"--headless", "--loop"},
-      {"--headless", "--no-prompt"},  // without --record
-      {"--record", "a.mkv"},          // without --headless
+      {"--headless", "--record-quality", "fast"},  // without --record
+      {"--headless", "--record", "a.mp4", "--record-quality", "slow"},
+      {"--record", "a.mkv"},  // without --headless
       {"--headless", "--record", "a.mkv", "--no-sound"},
       {"--headless", "--record-scale", "1"},  // without --record
       {"--headless", "--record", "a.mkv", "--record-scale", "0"},
