@@ -18,6 +18,17 @@ void fade_out(std::span<std::int16_t> stereo) {
   }
 }
 
+void fade_in(std::span<std::int16_t> stereo, std::size_t first, std::size_t n) {
+  const std::size_t frames = stereo.size() / kChannels;
+  for (std::size_t i = 0; i < frames && first + i < n; ++i) {
+    const auto level = static_cast<std::int32_t>(first + i);
+    for (std::size_t c = 0; c < kChannels; ++c) {
+      std::int16_t& s = stereo[i * kChannels + c];
+      s = static_cast<std::int16_t>(std::int32_t{s} * level / static_cast<std::int32_t>(n));
+    }
+  }
+}
+
 FadeTail::FadeTail(int rate, Sink sink)
     : held_samples_(static_cast<std::size_t>(rate * kFadeMilliseconds / kMillisecondsPerSecond) *
                     kChannels),

@@ -51,6 +51,8 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   if (!options.hashes_file.empty() && !hashes_.open(options.hashes_file, error)) {
     errors.push_back("--hashes: " + error);
   }
+  // A capture from --start begins in the middle of the music: it rises from silence.
+  if (options.start) rise_frames_ = static_cast<std::size_t>(kAudioRate * kFadeMilliseconds / 1000);
   if (!options.wav_file.empty()) {
     if (wav_.open(options.wav_file, kAudioRate, error)) {
       tail_ = std::make_unique<FadeTail>(
@@ -69,6 +71,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
     settings.scale_x = static_cast<int>(options.record_scale_x);
     settings.scale_y = static_cast<int>(options.record_scale_y);
     settings.quality = options.record_quality;
+    settings.fade_in = options.start.has_value();
     settings.capture_rate = kAudioRate;
     video_ = VideoRecorder::open(settings, error);
     if (!video_) errors.push_back("--record: " + error);
@@ -85,7 +88,16 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
 }
 
 void RunOutputs::audio(std::span<const std::int16_t> stereo) {
-  if (tail_) tail_->push(stereo);
+  if (!tail_) return;
+  if (risen_frames_ < rise_frames_) {
+    const std::size_t take = std::min(stereo.size() / 2, rise_frames_ - risen_frames_);
+    rising_.assign(stereo.begin(), stereo.begin() + static_cast<std::ptrdiff_t>(2 * take));
+    fade_in(rising_, risen_frames_, rise_frames_);
+    risen_frames_ += take;
+    tail_->push(rising_);
+    stereo = stereo.subspan(2 * take);
+  }
+  tail_->push(stereo);
 }
 
 void RunOutputs::record_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "host/common/atomic_output.h"
+#include "host/common/fade_tail.h"
 #include "host/common/frame_rgb.h"
 #include "host/common/options.h"
 #include "host/common/summary.h"
-#include "host/common/fade_tail.h"
 #include "host/headless/frame_hash.h"
-#include "host/record/record.h"
 #include "host/headless/wav_writer.h"
+#include "host/record/record.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {
@@ -56,6 +56,9 @@ class RunOutputs {
   FrameHasher hasher_;
   WavWriter wav_;
   std::unique_ptr<FadeTail> tail_;
+  std::size_t rise_frames_ = 0;  // the capture's first frames that fade in
+  std::size_t risen_frames_ = 0;
+  std::vector<std::int16_t> rising_;
   AtomicOutput json_;
   std::string record_path_;
   std::unique_ptr<VideoRecorder> video_;

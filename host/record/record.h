@@ -20,6 +20,8 @@ struct RecordSettings {
   int scale_x = 5;
   int scale_y = 6;
   RecordQuality quality = RecordQuality::good;
+  // The show's part starts in the middle of the music (--start): its sound fades in.
+  bool fade_in = false;
   int capture_rate = 44100;  // the capture device's rate
 };
 

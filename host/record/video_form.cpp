@@ -38,7 +38,8 @@ const std::array<VideoForm, 3>& forms() {
        44100,
        0,
        {},
-       {}},
+       {},
+       true},
       // yuv420p and the high profile are what players and phones decode.
       {".mp4",
        "mp4",
@@ -59,7 +60,8 @@ const std::array<VideoForm, 3>& forms() {
        44100,
        192000,
        {},
-       {{"movflags", "+faststart"}}},
+       {{"movflags", "+faststart"}},
+       false},
       // Opus runs at 48 kHz only: the audio is converted in rate, not in time.
       {".webm",
        "webm",
@@ -80,7 +82,8 @@ const std::array<VideoForm, 3>& forms() {
        48000,
        160000,
        {},
-       {}},
+       {},
+       true},
   }};
   return kForms;
 }

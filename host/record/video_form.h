@@ -37,6 +37,10 @@ struct VideoForm {
   long audio_bit_rate;  // 0: lossless
   CodecOptions audio_options;
   CodecOptions container_options;
+  // Matroska stores the audio encoder's delay (Opus's pre-skip) and players subtract it from
+  // every audio packet's time: the packets must count from 0, not from minus the delay, or the
+  // muxer shifts the video to make them non-negative and the sound plays early.
+  bool container_keeps_audio_delay;
 };
 
 // The form for path's extension (any case); null when it has none of the known ones.

@@ -159,7 +159,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   }
   if (!s->video.open(*video_codec, form, video_options, configure, settings.scale_x,
                      settings.scale_y, plan, error) ||
-      !s->audio.open(*audio_codec, form, settings.capture_rate, global_header, error)) {
+      !s->audio.open(*audio_codec, form, settings.capture_rate, global_header, settings.fade_in,
+                     error)) {
     error = "cannot record " + path + ": " + error;
     return nullptr;
   }

@@ -8,14 +8,16 @@
 #                  the FLAC track is the --wav capture sample for sample, then silence to the
 #                  end of the last frame.
 # MODE mp4:        the same 5 s as H.264 yuv420p and AAC at exactly 25175000/359200 frames a
-#                  second; the sound as long as the pictures within one frame. Then 7 s to 13 s:
-#                  each of the opening's three flashes there is on screen within a frame of
-#                  its note's onset in the file's own sound.
+#                  second; the sound as long as the pictures within one frame. Then 7 s to 13 s
+#                  as .mp4 and .webm: the video starts at 0, each of the opening's three
+#                  flashes there is on screen within a frame of its note's onset in the file's
+#                  own sound.
 # MODE webm_scale: VP9 and Opus; --record-scale 1 keeps 320 x 200 with a 5:6 sample aspect and
 #                  the frames' exact pixels; the whole show opens on a second of the DOS prompt,
 #                  silent, and closes on two seconds of the screen it restored.
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
-#                  the --frames picture of its number.
+#                  the --frames picture of its number; the sound of the recording and of the
+#                  WAV fades in over 10 ms.
 # MODE errors:     a name with no known form, a target that is not a file, a full disk, a range
 #                  without frames: exit 1 with the reason, nothing left behind.
 set -u
@@ -60,7 +62,7 @@ flash_frames() {
 # nearest it in the video's own audio, in milliseconds. The onset is the 1 ms window, within
 # 100 ms of the frame, that is loudest against the 20 ms before it.
 flash_offsets() {
-  ffmpeg -v error -i "$1" -map 0:a -ac 1 -f s16le - | od -An -v -td2 -w2 |
+  ffmpeg -v error -i "$1" -map 0:a -ac 1 -ar $rate -f s16le - | od -An -v -td2 -w2 |
     awk -v frames="$2" -v dots=$dots -v clock=$clock -v rate=$rate '
       { energy[NR] = energy[NR - 1] + $1 * $1 }  # energy[i]: of the samples before sample i
       END {
@@ -136,15 +138,20 @@ mp4)
   awk -v v="$video_seconds" -v a="$audio_seconds" -v p=$((dots * 1000000 / clock)) \
     'BEGIN { d = (v - a) * 1e6; exit !(d < p && -d < p) }' ||
     fail "audio $audio_seconds s against video $video_seconds s"
-  # Rows 0, 25 and 41 of position 1 each come with a flash.
-  "$glimbor" --headless --start 7 --until 13 --record sync.mp4 --no-prompt > /dev/null \
-    2> err.txt || fail "sync: status $?: $(cat err.txt)"
-  flashes=$(flash_frames sync.mp4)
-  [ "$(echo $flashes | wc -w)" = 3 ] || fail "flashes in frames $flashes, not three"
-  flash_offsets sync.mp4 "$flashes" > sync.txt
-  cat sync.txt
-  awk -v p=$((dots * 1000000 / clock)) '{ d = $2 * 1000; if (d >= p || -d >= p) exit 1 }' \
-    sync.txt || fail "a flash more than a frame from its note: $(cat sync.txt)"
+  # Rows 0, 25 and 41 of position 1 each come with a flash, in both lossy forms (the .webm's
+  # Opus has an encoder delay the container keeps).
+  for form in mp4 webm; do
+    "$glimbor" --headless --start 7 --until 13 --record sync.$form --no-prompt > /dev/null \
+      2> err.txt || fail "sync .$form: status $?: $(cat err.txt)"
+    [ "$(probe sync.$form v start_time)" = 0.000000 ] ||
+      fail ".$form: the video starts at $(probe sync.$form v start_time)"
+    flashes=$(flash_frames sync.$form)
+    [ "$(echo $flashes | wc -w)" = 3 ] || fail ".$form: flashes in frames $flashes, not three"
+    flash_offsets sync.$form "$flashes" > sync.txt
+    echo ".$form: $(cat sync.txt | tr '\n' ' ')"
+    awk -v p=$((dots * 1000000 / clock)) '{ d = $2 * 1000; if (d >= p || -d >= p) exit 1 }' \
+      sync.txt || fail ".$form: a flash more than a frame from its note: $(cat sync.txt)"
+  done
   ;;
 webm_scale)
   "$glimbor" --headless --max-seconds 1 --record a.webm > /dev/null 2> err.txt ||
@@ -201,8 +208,8 @@ errors)
   done
   ;;
 range)
-  "$glimbor" --headless --start 100 --until 105 --record r.mkv --frames f > /dev/null \
-    2> err.txt || fail "status $?: $(cat err.txt)"
+  "$glimbor" --headless --start 100 --until 105 --record r.mkv --frames f --wav r.wav \
+    > /dev/null 2> err.txt || fail "status $?: $(cat err.txt)"
   first=$(((100 * clock + dots - 1) / dots))  # the first frame at or after 100 s
   pictures=$(ls f | wc -l)
   [ "$(ls f | head -n 1)" = "frame_$(printf %06d $first).png" ] || fail "first: $(ls f | head -n 1)"
@@ -215,6 +222,17 @@ range)
   video_audio r.mkv r.raw
   samples=$(($(stat -c %s r.raw) / 4))
   [ "$samples" = $((count * dots * rate / clock)) ] || fail "$samples audio frames for $count"
+  # Starting in the middle of the music, both captures rise from silence over 10 ms (441
+  # frames: frame i at most i / 441 of full scale), and are loud after it.
+  tail -c +45 r.wav > w.raw
+  for capture in r.raw w.raw; do
+    od -An -v -td2 -w4 "$capture" | head -n 882 | awk -v n=$((rate / 100)) -v f=$capture '
+      { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2; m = a > b ? a : b
+        if (NR <= n && m > 32768 * (NR - 1) / n + 1) { print f ": frame " NR - 1 " at " m; bad = 1 }
+        if (NR > n && m > loud) loud = m }
+      END { if (loud < 1000) { print f ": silent after the rise"; bad = 1 } exit bad }' ||
+      fail "the range does not fade in"
+  done
   ;;
 *)
   fail "unknown mode $mode"
