@@ -154,8 +154,12 @@ int run_headless(const Options& options) {
   setup.volume = options.volume;
   setup.separation = options.separation.value_or(kStoredSeparation);
   kit::configure(setup);
+  // The progress line covers the captured part: its show time and the wall time since it began.
+  const ShowSpan span = expected_span(options);
+  auto capture_wall_start = std::chrono::steady_clock::now();
   auto start_captures = [&] {
     capturing = true;
+    capture_wall_start = std::chrono::steady_clock::now();
     audio_first = kit::capture_frames_at(machine.now());
     run.first_row = run.summary.scenes.empty() ? 0 : run.summary.scenes.size() - 1;
   };
@@ -165,8 +169,8 @@ int run_headless(const Options& options) {
   };
 
   run.progress = isatty(STDERR_FILENO) != 0;
-  const double expected_seconds = expected_show_seconds(options);
   run.wall_start = std::chrono::steady_clock::now();
+  capture_wall_start = run.wall_start;
   EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
                        options.escape_at, hold_time(options.max_seconds, options.until));
   if (options.until && options.until->step == 0) {
@@ -202,9 +206,10 @@ int run_headless(const Options& options) {
       end_captures();
     }
     if (capturing && !captures_ended) run.outputs.frame(frame);
-    if (run.progress && frame.number % kProgressEveryFrames == 0) {
-      std::fputs(progress_line(static_cast<double>(frame.time) / kNanosPerSecond, expected_seconds,
-                               seconds_since(run.wall_start))
+    if (run.progress && capturing && frame.number % kProgressEveryFrames == 0) {
+      const double shown = static_cast<double>(frame.time) / kNanosPerSecond;
+      std::fputs(progress_line(std::max(shown - span.from, 0.0), span.to - span.from,
+                               seconds_since(capture_wall_start))
                      .c_str(),
                  stderr);
       std::fflush(stderr);
