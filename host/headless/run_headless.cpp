@@ -205,7 +205,15 @@ int run_headless(const Options& options) {
     if (capturing && !captures_ended && options.until && reached_at_frame(*options.until, frame)) {
       end_captures();
     }
-    if (capturing && !captures_ended) run.outputs.frame(frame);
+    if (capturing && !captures_ended) {
+      run.outputs.frame(frame);
+      // A failed write will not get better: the show ends (as a held Escape ends it) rather
+      // than running on into outputs that are lost.
+      if (run.outputs.failed()) {
+        end_captures();
+        escape.hold();
+      }
+    }
     if (run.progress && capturing && frame.number % kProgressEveryFrames == 0) {
       const double shown = static_cast<double>(frame.time) / kNanosPerSecond;
       std::fputs(progress_line(std::max(shown - span.from, 0.0), span.to - span.from,

@@ -130,6 +130,10 @@ void RunOutputs::frame(const pc::Frame& frame) {
   }
 }
 
+bool RunOutputs::failed() const {
+  return hashes_.failed() || (video_ && !video_->error().empty());
+}
+
 std::vector<std::string> RunOutputs::finish(const Summary& summary, bool stopped_early) {
   std::vector<std::string> failures;
   if (!open_) return failures;

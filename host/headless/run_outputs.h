@@ -38,6 +38,8 @@ class RunOutputs {
   // The recording: count frames of the text screen outside the show (the DOS prompt).
   void record_screen(const pc::Frame& screen, int count);
   void frame(const pc::Frame& frame);
+  // An output has failed a write (a full disk, a reader gone): the run may stop at once.
+  bool failed() const;
 
   // Finishes every output: the capture fades out when it stopped before the music's end; the
   // summary is written. Returns one message per output that failed, naming it with the reason

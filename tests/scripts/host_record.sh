@@ -18,8 +18,9 @@
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
 #                  the --frames picture of its number; the sound of the recording and of the
 #                  WAV fades in over 10 ms.
-# MODE errors:     a name with no known form, a target that is not a file, a full disk, a range
-#                  without frames: exit 1 with the reason, nothing left behind.
+# MODE errors:     a name with no known form, a target that is not a file, a full disk (the run
+#                  stops there), a range without frames: exit 1 with the reason, nothing left
+#                  behind.
 set -u
 mode=$1 glimbor=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
@@ -191,12 +192,14 @@ errors)
   "$glimbor" --headless --record d.mkv > /dev/null 2> err.txt && fail "a folder as the target"
   grep -qF "glimbor: --record: cannot write d.mkv: not a regular file" err.txt ||
     fail "message: $(cat err.txt)"
-  # A file size limit fails writes as a full disk does (the limit's signal is ignored).
-  (trap '' XFSZ; ulimit -f 64; exec "$glimbor" --headless --max-seconds 2 --record full.mkv) \
-    > /dev/null 2> err.txt
+  # A file size limit fails writes as a full disk does (the limit's signal is ignored). The run
+  # stops at the first failed write instead of running the whole show on.
+  (trap '' XFSZ; ulimit -f 64; exec "$glimbor" --headless --record full.mkv) > out.txt 2> err.txt
   [ $? = 1 ] || fail "a full disk did not give status 1"
   grep -qF "glimbor: --record: cannot write full.mkv: File too large; the partial file is removed" \
     err.txt || fail "message: $(cat err.txt)"
+  shown=$(sed -n 's/^frames \([0-9]*\),.*/\1/p' out.txt)
+  [ -n "$shown" ] && [ "$shown" -lt 1000 ] || fail "the show ran on to frame $shown after the failure"
   [ "$(ls -A)" = "$(printf 'd.mkv\nerr.txt\nout.txt')" ] || fail "left behind: $(ls -A)"
   # A range with no frame in it would make a file players cannot open.
   for form in mkv mp4 webm; do
