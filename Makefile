@@ -46,13 +46,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every benchmark program, then one table of what they and the whole headless show measured.
+# Every benchmark program, then one table of what they and the whole headless show measured,
+# then the whole show recorded in each form.
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	rm -f $(BUILD)/bench/table.txt
 	for b in $(BUILD)/bench/bench_*; do \
 	  GLIMBOR_BENCH_TABLE=$(abspath $(BUILD))/bench/table.txt $$b || exit 1; done
 	scripts/bench_table.sh $(BUILD) $(BUILD)/bench/table.txt
+	bench/record_bench.sh $(BUILD)
 
 # The show as a static web page in $(BUILD_WEB): the core and host/web compiled with emscripten,
 # with libxmp built for WebAssembly from Debian's source package (kept in $(WEB_WORK)).

@@ -187,6 +187,7 @@ int run_headless(const Options& options) {
       scene_start = machine.now();
       step = step_started(name, step);
       if (!capturing && step && starts_step(*options.start, *step)) start_captures();
+      run.outputs.scene(name);
       return;
     }
     if (run.summary.scenes.empty()) return;
@@ -226,7 +227,7 @@ int run_headless(const Options& options) {
 
   // A recording of the show from its start opens on the DOS prompt, as the window does.
   const bool prompt = !options.no_prompt && capturing;
-  if (prompt) run.outputs.record_screen(text_screen_frame(machine), kPromptFrames);
+  if (prompt) run.outputs.record_screen(text_screen_frame(machine), kPromptFrames, "DOS prompt");
 
   static const bool at_exit_registered = std::atexit(finish_at_exit) == 0;
   if (at_exit_registered) active_run = &run;
@@ -235,7 +236,7 @@ int run_headless(const Options& options) {
 
   // ... and, when the show ran to its end, closes on the screen it restored.
   if (prompt && !escape.held() && !captures_ended) {
-    run.outputs.record_screen(text_screen_frame(machine), kRestoredScreenFrames);
+    run.outputs.record_screen(text_screen_frame(machine), kRestoredScreenFrames, "text screen");
   }
 
   fill_totals(run);

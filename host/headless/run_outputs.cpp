@@ -104,8 +104,10 @@ void RunOutputs::record_audio(pc::Nanos now, std::span<const std::int16_t> stere
   if (video_) video_->add_audio(now, stereo);
 }
 
-void RunOutputs::record_screen(const pc::Frame& screen, int count) {
+void RunOutputs::record_screen(const pc::Frame& screen, int count, const char* chapter) {
   if (!video_) return;
+  video_->start_chapter(chapter);
+  chapter_due_ = true;
   pc::Frame frame = screen;
   for (int i = 0; i < count; ++i) {
     frame.number = static_cast<std::uint64_t>(i);  // the cursor blinks on
@@ -114,9 +116,16 @@ void RunOutputs::record_screen(const pc::Frame& screen, int count) {
   }
 }
 
+void RunOutputs::scene(const char* name) {
+  scene_ = name;
+  chapter_due_ = true;
+}
+
 void RunOutputs::frame(const pc::Frame& frame) {
   if (hashes_.is_open()) hashes_.write(hash_line(frame.number, hasher_(frame)));
   if (video_) {
+    if (chapter_due_) video_->start_chapter(scene_);
+    chapter_due_ = false;
     frame_to_rgb(frame, rgb_);
     video_->add_frame(frame.number, rgb_);
   }

@@ -35,8 +35,11 @@ class RunOutputs {
   // All of the captured sound, delivered at machine time now, for the recording (which cuts
   // it at its frames).
   void record_audio(pc::Nanos now, std::span<const std::int16_t> stereo);
-  // The recording: count frames of the text screen outside the show (the DOS prompt).
-  void record_screen(const pc::Frame& screen, int count);
+  // The recording: count frames of the text screen outside the show (the DOS prompt), a
+  // chapter of that name.
+  void record_screen(const pc::Frame& screen, int count, const char* chapter);
+  // A scene starts: the recording's next frame of the show begins its chapter.
+  void scene(const char* name);
   void frame(const pc::Frame& frame);
   // An output has failed a write (a full disk, a reader gone): the run may stop at once.
   bool failed() const;
@@ -64,6 +67,8 @@ class RunOutputs {
   AtomicOutput json_;
   std::string record_path_;
   std::unique_ptr<VideoRecorder> video_;
+  std::string scene_;        // the scene under way, for the recording's chapters
+  bool chapter_due_ = true;  // the next show frame recorded starts a chapter
   bool open_ = false;
   std::vector<std::string> finished_;
 };

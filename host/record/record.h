@@ -41,6 +41,9 @@ class VideoRecorder {
   // A frame outside the show (the DOS prompt before or after it), one refresh long and silent,
   // after the frames so far.
   bool add_still(const FrameRgb& rgb);
+  // The next frame added starts a chapter of this name (a scene, the DOS prompt); the chapter
+  // lasts until the next one or the recording's end.
+  void start_chapter(const std::string& name);
   // Captured stereo samples, delivered at machine time now: the capture device has then given
   // floor(t * rate) in all, t the time since it started. All of them come here; those outside
   // the recorded frames' time are left out.

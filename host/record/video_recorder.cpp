@@ -21,6 +21,7 @@ namespace {
 constexpr int kPixelAspectWidth = 5;
 constexpr int kPixelAspectHeight = 6;
 constexpr int kMaxTimeBase = 1 << 30;
+constexpr const char* kTitle = "glimbor";
 // Sound kept from before the first frame: a tenth of a second, several refreshes.
 constexpr int kEarlyPerSecond = 10;
 
@@ -59,6 +60,12 @@ struct VideoRecorder::State {
   // after the sound of its time), from sample early_first since power-on.
   std::vector<std::int16_t> early;
   std::int64_t early_first = 0;
+  struct Chapter {
+    std::int64_t start = 0;  // pts
+    std::string name;
+  };
+  std::vector<Chapter> chapters;
+  AVRational frame_period{};  // the frames' time base
   std::string error;
 
   // Unfinished: the muxer closes before the temporary file is removed.
@@ -74,6 +81,29 @@ struct VideoRecorder::State {
     packet.stream_index = stream.index;
     const int result = av_interleaved_write_frame(format.get(), &packet);
     if (result < 0) return fail("cannot write " + settings.path + ": " + av_error_text(result));
+    return true;
+  }
+
+  // The chapters into the container, ending where the next begins; the last at the end.
+  bool write_chapters() {
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+      const std::int64_t end = i + 1 < chapters.size() ? chapters[i + 1].start : next_pts;
+      if (end <= chapters[i].start) continue;
+      auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+      if (chapter == nullptr) return fail("out of memory");
+      chapter->id = static_cast<std::int64_t>(format->nb_chapters) + 1;
+      chapter->time_base = frame_period;
+      chapter->start = chapters[i].start;
+      chapter->end = end;
+      int count = static_cast<int>(format->nb_chapters);
+      if (av_dict_set(&chapter->metadata, "title", chapters[i].name.c_str(), 0) < 0 ||
+          av_dynarray_add_nofree(&format->chapters, &count, chapter) < 0) {
+        av_dict_free(&chapter->metadata);
+        av_free(chapter);
+        return fail("out of memory");
+      }
+      format->nb_chapters = static_cast<unsigned>(count);
+    }
     return true;
   }
 
@@ -133,6 +163,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   AVRational frame_period;
   av_reduce(&frame_period.num, &frame_period.den, pc::kDotsPerRefresh, pc::kDotClockHz,
             kMaxTimeBase);
+  s->frame_period = frame_period;
   AVRational sample_aspect;
   av_reduce(&sample_aspect.num, &sample_aspect.den,
             static_cast<std::int64_t>(kPixelAspectWidth) * settings.scale_y,
@@ -179,6 +210,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   s->video_stream->sample_aspect_ratio = sample_aspect;
   s->audio_stream->time_base = s->audio.context().time_base;
 
+  av_dict_set(&s->format->metadata, "title", kTitle, 0);
   int result = avio_open(&s->format->pb, file, AVIO_FLAG_WRITE);
   if (result < 0) {
     error = "cannot create " + path + ": " + av_error_text(result);
@@ -221,6 +253,15 @@ bool VideoRecorder::add_still(const FrameRgb& rgb) {
   return s_->add(s_->next_pts, rgb);
 }
 
+void VideoRecorder::start_chapter(const std::string& name) {
+  auto& chapters = s_->chapters;
+  if (!chapters.empty() && chapters.back().start == s_->next_pts) {
+    chapters.back().name = name;  // no frame since the last one began
+  } else {
+    chapters.push_back({s_->next_pts, name});
+  }
+}
+
 bool VideoRecorder::add_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
   State& s = *s_;
   if (!s.error.empty()) return false;
@@ -255,6 +296,7 @@ bool VideoRecorder::finish(bool fade, std::string& error) {
   if (s.frames == 0) s.fail("cannot record " + s.settings.path + ": no frame to record");
   if (s.error.empty() && !s.video.finish(s.video_sink, step)) s.fail(step);
   if (s.error.empty() && !s.audio.finish(s.audio_end(), fade, s.audio_sink, step)) s.fail(step);
+  if (s.error.empty()) s.write_chapters();
   if (s.error.empty()) {
     const int result = av_write_trailer(s.format.get());
     if (result < 0) s.fail("cannot write " + s.settings.path + ": " + av_error_text(result));

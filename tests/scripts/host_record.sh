@@ -178,6 +178,22 @@ webm_scale)
   video_frame small.mkv $((70 + frames + 139)) restored.rgb
   cmp -s prompt.rgb v.rgb && fail "the recording opens on the show, not on the prompt"
   cmp -s restored.rgb v.rgb && fail "the recording closes on the show, not on the prompt"
+  # Chapters: the DOS prompt, each scene from its first frame, the restored text screen; a title.
+  [ "$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 small.mkv)" = glimbor ] ||
+    fail "title: $(ffprobe -v error -show_entries format_tags=title -of csv=p=0 small.mkv)"
+  ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 small.mkv |
+    tr ',' ' ' > chapters.txt
+  { echo "0 DOS prompt"
+    sed 's/"name": "\([a-z_]*\)", "first_frame": \([0-9]*\)/\n\1 \2\n/g' s.json |
+      awk -v d=$dots -v c=$clock '/^[a-z_]* [0-9]*$/ { printf "%.3f %s\n", (70 + $2) * d / c, $1 }'
+    awk -v d=$dots -v c=$clock -v n=$((70 + frames)) 'BEGIN { printf "%.3f text screen\n", n * d / c }'
+  } > scenes.txt
+  [ "$(wc -l < chapters.txt)" = 9 ] || fail "chapters: $(cat chapters.txt)"
+  awk 'NR == FNR { t[FNR] = $1; $1 = ""; name[FNR] = $0; next }
+       { want = $1; $1 = ""; d = t[FNR] - want; if (d < 0) d = -d
+         if (d > 0.0011 || name[FNR] != $0) { print "chapter " FNR ":" name[FNR] " at " t[FNR] \
+           ", not" $0 " at " want; bad = 1 } }
+       END { exit bad }' chapters.txt scenes.txt || fail "chapters off the scenes"
   video_audio small.mkv small.raw
   [ "$(head -c $((70 * dots * rate / clock * 4)) small.raw | tr -d '\000' | wc -c)" = 0 ] ||
     fail "sound under the prompt"
