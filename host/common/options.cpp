@@ -122,7 +122,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
       ->needs(headless)
       ->excludes(no_sound);
   app.add_option("--record", options.record_file,
-                 "Record the show as a video with its sound: .mkv (lossless FFV1 and FLAC), .mp4 "
+                 "Record the show as a video with its sound (- for Matroska on standard output): "
+                 ".mkv (lossless FFV1 and FLAC), .mp4 "
                  "(H.264 and AAC) or .webm (VP9 and Opus)")
       ->type_name("FILE")
       ->needs(headless)
@@ -234,11 +235,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     err << "--every requires --frames\n";
     return kExitUsage;
   }
-  const int to_standard_output = (options.hashes_file == kStandardOutput) +
-                                 (options.wav_file == kStandardOutput) +
-                                 (options.json_file == kStandardOutput);
+  const int to_standard_output =
+      (options.hashes_file == kStandardOutput) + (options.wav_file == kStandardOutput) +
+      (options.json_file == kStandardOutput) + (options.record_file == kStandardOutput);
   if (to_standard_output > 1) {
-    err << "only one of --hashes, --wav and --json can write to standard output (-)\n";
+    err << "only one of --hashes, --wav, --json and --record can write to standard output (-)\n";
     return kExitUsage;
   }
   std::string error;
@@ -256,7 +257,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
 
 bool writes_to_standard_output(const Options& options) {
   return options.hashes_file == kStandardOutput || options.wav_file == kStandardOutput ||
-         options.json_file == kStandardOutput;
+         options.json_file == kStandardOutput || options.record_file == kStandardOutput;
 }
 
 }  // namespace glimbor::host

@@ -62,8 +62,8 @@ struct Options {
 inline constexpr int kWindowSeparation = 60;
 inline constexpr int kStoredSeparation = 100;
 
-// Whether --hashes, --wav or --json is kStandardOutput; the summary table then goes to
-// standard error.
+// Whether --hashes, --wav, --json or --record is kStandardOutput; the summary table then goes
+// to standard error.
 bool writes_to_standard_output(const Options& options);
 
 // Exit status for a bad command line.

@@ -14,7 +14,7 @@
 namespace glimbor::host {
 
 struct RecordSettings {
-  std::string path;  // the form comes from its extension
+  std::string path;  // the form comes from its extension; "-": Matroska on standard output
   // Each frame pixel becomes scale_x x scale_y picture pixels; the picture's sample aspect
   // keeps it 4:3 (5 x 6 gives 1600 x 1200 with square pixels).
   int scale_x = 5;

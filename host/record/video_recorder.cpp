@@ -22,6 +22,8 @@ constexpr int kPixelAspectWidth = 5;
 constexpr int kPixelAspectHeight = 6;
 constexpr int kMaxTimeBase = 1 << 30;
 constexpr const char* kTitle = "glimbor";
+constexpr const char* kPipedExtension = ".mkv";
+constexpr const char* kStandardOutputUrl = "pipe:1";
 // Sound kept from before the first frame: a tenth of a second, several refreshes.
 constexpr int kEarlyPerSecond = 10;
 
@@ -131,7 +133,9 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   auto s = std::make_unique<State>();
   s->settings = settings;
   const std::string& path = settings.path;
-  s->form = video_form_for(path);
+  // Standard output gets Matroska, the one form that streams (MP4 needs to seek back).
+  const bool piped = path == kStandardOutput;
+  s->form = video_form_for(piped ? std::string(kPipedExtension) : path);
   if (s->form == nullptr) {
     error = "cannot record " + path + ": the name must end in one of " + video_extensions();
     return nullptr;
@@ -150,8 +154,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     return nullptr;
   }
 
-  if (!s->output.open(path, error)) return nullptr;
-  const char* file = s->output.temporary_path().c_str();
+  if (!piped && !s->output.open(path, error)) return nullptr;
+  const char* file = piped ? kStandardOutputUrl : s->output.temporary_path().c_str();
   AVFormatContext* raw = nullptr;
   if (avformat_alloc_output_context2(&raw, container, nullptr, file) < 0) {
     error = "out of memory";
@@ -305,7 +309,7 @@ bool VideoRecorder::finish(bool fade, std::string& error) {
     const int result = avio_closep(&s.format->pb);
     if (result < 0) s.fail("cannot write " + s.settings.path + ": " + av_error_text(result));
   }
-  if (s.error.empty() && !s.output.commit(step)) s.fail(step);
+  if (s.error.empty() && s.output.is_open() && !s.output.commit(step)) s.fail(step);
   error = s.error;
   return s.error.empty();
 }

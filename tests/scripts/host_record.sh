@@ -18,6 +18,7 @@
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
 #                  the --frames picture of its number; the sound of the recording and of the
 #                  WAV fades in over 10 ms.
+# MODE pipe:       --record - writes Matroska to standard output, read by ffprobe to its end.
 # MODE errors:     a name with no known form, a target that is not a file, a full disk (the run
 #                  stops there), a range without frames: exit 1 with the reason, nothing left
 #                  behind.
@@ -252,6 +253,19 @@ range)
       END { if (loud < 1000) { print f ": silent after the rise"; bad = 1 } exit bad }' ||
       fail "the range does not fade in"
   done
+  ;;
+pipe)
+  # Matroska on standard output, read by ffprobe to its end; the summary goes to standard error.
+  "$glimbor" --headless --max-seconds 2 --no-prompt --record - --record-scale 1 --json s.json \
+    2> err.txt | ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames \
+    -of csv=p=0 - > probe.txt
+  [ "${PIPESTATUS[0]}" = 0 ] || fail "status ${PIPESTATUS[0]}: $(cat err.txt)"
+  frames=$(summary_frames s.json)
+  [ "$(sed -n 1p probe.txt)" = "ffv1,$frames" ] && grep -q "^flac,[1-9]" probe.txt ||
+    fail "piped: $(cat probe.txt) for $frames frames"
+  grep -q "^frames $frames," err.txt || fail "no summary on standard error: $(cat err.txt)"
+  "$glimbor" --headless --record - --hashes - > /dev/null 2> err.txt
+  [ $? = 2 ] || fail "two outputs on standard output were accepted"
   ;;
 *)
   fail "unknown mode $mode"
