@@ -1,4 +1,4 @@
-// The recorded forms: a lossless archive, a file to share, and one for the web.
+// The recorded forms: a lossless archive, a file to share, one for the web, and the sound alone.
 #include "host/record/video_form.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@ constexpr int kFfv1MinSlices = 4;
 constexpr int kMaxX264Threads = 16;
 constexpr int kMaxVp9Threads = 16;
 
-const std::array<VideoForm, 3>& forms() {
-  static const std::array<VideoForm, 3> kForms = {{
+const std::array<VideoForm, 6>& forms() {
+  static const std::array<VideoForm, 6> kForms = {{
       // FFV1 keeps the RGB pixels exactly; slices make damage local and decoding parallel.
       {".mkv",
        "matroska",
@@ -84,6 +84,64 @@ const std::array<VideoForm, 3>& forms() {
        {},
        {},
        true},
+      // The sound alone, timed as in a recording: FLAC holds the capture exactly.
+      {".flac",
+       "flac",
+       nullptr,
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {},
+       {},
+       0,
+       0,
+       0,
+       "FLAC",
+       "flac",
+       44100,
+       0,
+       {},
+       {},
+       false},
+      {".opus",
+       "opus",
+       nullptr,
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {},
+       {},
+       0,
+       0,
+       0,
+       "Opus",
+       "libopus",
+       48000,
+       160000,
+       {},
+       {},
+       false},
+      {".m4a",
+       "ipod",
+       nullptr,
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {},
+       {},
+       0,
+       0,
+       0,
+       "AAC",
+       "aac",
+       44100,
+       192000,
+       {},
+       {{"movflags", "+faststart"}},
+       false},
   }};
   return kForms;
 }

@@ -17,7 +17,7 @@ inline constexpr std::size_t kQualities = 3;
 struct VideoForm {
   const char* extension;    // lower case, with the dot
   const char* container;    // libavformat's short name
-  const char* video_codec;  // for messages
+  const char* video_codec;  // for messages; null: the sound alone
   const char* video_encoder;
   const char* pixel_format;
   // Every frame stands alone (no prediction between frames): frames may be encoded in parallel.
@@ -45,7 +45,7 @@ struct VideoForm {
 
 // The form for path's extension (any case); null when it has none of the known ones.
 const VideoForm* video_form_for(const std::string& path);
-// The known extensions, for messages: ".mkv, .mp4, .webm".
+// The known extensions, for messages: ".mkv, .mp4, .webm, ...".
 std::string video_extensions();
 
 }  // namespace glimbor::host

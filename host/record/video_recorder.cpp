@@ -115,7 +115,7 @@ struct VideoRecorder::State {
   bool add(std::int64_t pts, const FrameRgb& rgb) {
     if (!error.empty()) return false;
     std::string step;
-    if (!video.submit(pts, rgb, video_sink, step)) return fail(step);
+    if (video_stream != nullptr && !video.submit(pts, rgb, video_sink, step)) return fail(step);
     next_pts = pts + 1;
     ++frames;
     if (!audio.encode_until(audio_end(), audio_sink, step)) return fail(step);
@@ -141,11 +141,13 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     return nullptr;
   }
   const VideoForm& form = *s->form;
-  const AVCodec* video_codec = avcodec_find_encoder_by_name(form.video_encoder);
+  const bool has_video = form.video_encoder != nullptr;
+  const AVCodec* video_codec =
+      has_video ? avcodec_find_encoder_by_name(form.video_encoder) : nullptr;
   const AVCodec* audio_codec = avcodec_find_encoder_by_name(form.audio_encoder);
   const AVOutputFormat* container = av_guess_format(form.container, nullptr, nullptr);
-  if (video_codec == nullptr || audio_codec == nullptr || container == nullptr) {
-    const bool video = video_codec == nullptr;
+  if ((has_video && video_codec == nullptr) || audio_codec == nullptr || container == nullptr) {
+    const bool video = has_video && video_codec == nullptr;
     error = std::string("cannot record ") + form.extension + " files: this FFmpeg has no " +
             (container == nullptr
                  ? std::string(form.container) + " muxer"
@@ -172,7 +174,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   av_reduce(&sample_aspect.num, &sample_aspect.den,
             static_cast<std::int64_t>(kPixelAspectWidth) * settings.scale_y,
             static_cast<std::int64_t>(kPixelAspectHeight) * settings.scale_x, kMaxTimeBase);
-  const bool rgb = av_get_pix_fmt(form.pixel_format) == AV_PIX_FMT_BGR0;
+  const bool rgb = has_video && av_get_pix_fmt(form.pixel_format) == AV_PIX_FMT_BGR0;
   const auto configure = [&](AVCodecContext& c) {
     c.time_base = frame_period;
     c.framerate = av_inv_q(frame_period);
@@ -183,35 +185,44 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     c.color_trc = AVCOL_TRC_IEC61966_2_1;
     if (global_header) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };
-  const EncoderPlan plan = plan_encoders(form, kFrameWidth * settings.scale_x,
-                                         kFrameHeight * settings.scale_y, usable_cpus());
-  CodecOptions video_options = form.video_options;
-  const CodecOptions& quality = form.quality_options.at(static_cast<std::size_t>(settings.quality));
-  video_options.insert(video_options.end(), quality.begin(), quality.end());
-  if (settings.scale_x * settings.scale_y == 1) {
-    video_options.insert(video_options.end(), form.unscaled_options.begin(),
-                         form.unscaled_options.end());
+  if (has_video) {
+    const EncoderPlan plan = plan_encoders(form, kFrameWidth * settings.scale_x,
+                                           kFrameHeight * settings.scale_y, usable_cpus());
+    CodecOptions video_options = form.video_options;
+    const CodecOptions& quality =
+        form.quality_options.at(static_cast<std::size_t>(settings.quality));
+    video_options.insert(video_options.end(), quality.begin(), quality.end());
+    if (settings.scale_x * settings.scale_y == 1) {
+      video_options.insert(video_options.end(), form.unscaled_options.begin(),
+                           form.unscaled_options.end());
+    }
+    if (!s->video.open(*video_codec, form, video_options, configure, settings.scale_x,
+                       settings.scale_y, plan, error)) {
+      error = "cannot record " + path + ": " + error;
+      return nullptr;
+    }
+    s->video_stream = avformat_new_stream(s->format.get(), nullptr);
+    if (s->video_stream == nullptr ||
+        avcodec_parameters_from_context(s->video_stream->codecpar, &s->video.context()) < 0) {
+      error = "out of memory";
+      return nullptr;
+    }
+    s->video_stream->time_base = frame_period;
+    s->video_stream->avg_frame_rate = av_inv_q(frame_period);
+    s->video_stream->r_frame_rate = av_inv_q(frame_period);
+    s->video_stream->sample_aspect_ratio = sample_aspect;
   }
-  if (!s->video.open(*video_codec, form, video_options, configure, settings.scale_x,
-                     settings.scale_y, plan, error) ||
-      !s->audio.open(*audio_codec, form, settings.capture_rate, global_header, settings.fade_in,
+  if (!s->audio.open(*audio_codec, form, settings.capture_rate, global_header, settings.fade_in,
                      error)) {
     error = "cannot record " + path + ": " + error;
     return nullptr;
   }
-
-  s->video_stream = avformat_new_stream(s->format.get(), nullptr);
   s->audio_stream = avformat_new_stream(s->format.get(), nullptr);
-  if (s->video_stream == nullptr || s->audio_stream == nullptr ||
-      avcodec_parameters_from_context(s->video_stream->codecpar, &s->video.context()) < 0 ||
+  if (s->audio_stream == nullptr ||
       avcodec_parameters_from_context(s->audio_stream->codecpar, &s->audio.context()) < 0) {
     error = "out of memory";
     return nullptr;
   }
-  s->video_stream->time_base = frame_period;
-  s->video_stream->avg_frame_rate = av_inv_q(frame_period);
-  s->video_stream->r_frame_rate = av_inv_q(frame_period);
-  s->video_stream->sample_aspect_ratio = sample_aspect;
   s->audio_stream->time_base = s->audio.context().time_base;
 
   av_dict_set(&s->format->metadata, "title", kTitle, 0);
@@ -298,7 +309,9 @@ bool VideoRecorder::finish(bool fade, std::string& error) {
   std::string step;
   // A container without a single frame is a file players refuse.
   if (s.frames == 0) s.fail("cannot record " + s.settings.path + ": no frame to record");
-  if (s.error.empty() && !s.video.finish(s.video_sink, step)) s.fail(step);
+  if (s.error.empty() && s.video_stream != nullptr && !s.video.finish(s.video_sink, step)) {
+    s.fail(step);
+  }
   if (s.error.empty() && !s.audio.finish(s.audio_end(), fade, s.audio_sink, step)) s.fail(step);
   if (s.error.empty()) s.write_chapters();
   if (s.error.empty()) {

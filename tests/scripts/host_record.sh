@@ -18,6 +18,7 @@
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
 #                  the --frames picture of its number; the sound of the recording and of the
 #                  WAV fades in over 10 ms.
+# MODE audio:      .flac, .opus and .m4a: the sound alone, aligned with the WAV (FLAC exactly).
 # MODE pipe:       --record - writes Matroska to standard output, read by ffprobe to its end.
 # MODE errors:     a name with no known form, a target that is not a file, a full disk (the run
 #                  stops there), a range without frames: exit 1 with the reason, nothing left
@@ -202,7 +203,7 @@ webm_scale)
 errors)
   "$glimbor" --headless --record a.avi > out.txt 2> err.txt
   [ $? = 1 ] || fail "an unknown form did not give status 1"
-  grep -qF "glimbor: --record: cannot record a.avi: the name must end in one of .mkv, .mp4, .webm" \
+  grep -qF "glimbor: --record: cannot record a.avi: the name must end in one of .mkv, .mp4, .webm, .flac, .opus, .m4a" \
     err.txt || fail "message: $(cat err.txt)"
   [ -s out.txt ] && fail "the show ran: $(cat out.txt)"
   mkdir d.mkv
@@ -252,6 +253,40 @@ range)
         if (NR > n && m > loud) loud = m }
       END { if (loud < 1000) { print f ": silent after the rise"; bad = 1 } exit bad }' ||
       fail "the range does not fade in"
+  done
+  ;;
+audio)
+  # The sound alone by extension, timed as in a recording: FLAC is the WAV sample for sample
+  # (as long as the frames' time), Opus and AAC line up with it to the sample.
+  "$glimbor" --headless --max-seconds 3 --no-prompt --record a.flac --wav a.wav --json s.json \
+    > /dev/null 2> err.txt || fail "flac: status $?: $(cat err.txt)"
+  for form in opus m4a; do
+    "$glimbor" --headless --max-seconds 3 --no-prompt --record a.$form > /dev/null 2> err.txt ||
+      fail "$form: status $?: $(cat err.txt)"
+  done
+  frames=$(summary_frames s.json)
+  for want in "flac flac 44100" "opus opus 48000" "m4a aac 44100"; do
+    set -- $want
+    ffprobe -v error -show_entries stream=codec_type -of csv=p=0 a.$1 | grep -q video &&
+      fail "$1 holds a picture"
+    [ "$(probe a.$1 a codec_name sample_rate)" = "$2 $3" ] || fail "$1: $(probe a.$1 a codec_name sample_rate)"
+  done
+  video_audio a.flac flac.raw
+  tail -c +45 a.wav > wav.raw
+  [ $(($(stat -c %s flac.raw) / 4)) = $((frames * dots * rate / clock)) ] ||
+    fail "$(($(stat -c %s flac.raw) / 4)) samples in $frames frames"
+  # Both fade out over their own last 10 ms.
+  cmp -s -n $(($(stat -c %s flac.raw) - rate * 4 / 100)) flac.raw wav.raw || fail "the FLAC is not the WAV"
+  for form in opus m4a; do
+    ffmpeg -v error -i a.$form -f s16le -ac 1 -ar $rate -y lossy.raw
+    lag=$(cat <(ffmpeg -v error -i a.wav -f s16le -ac 1 - | od -An -v -td2 -w2) - \
+      <<< "$(od -An -v -td2 -w2 lossy.raw | sed 's/^ */L/')" | awk '
+        /^L/ { b[++m] = substr($1, 2) + 0; next } { a[++n] = $1 }
+        END { for (k = -40; k <= 40; ++k) { s = 0
+                for (i = 40000; i < 60000; i += 2) s += a[i] * b[i + k]
+                if (k == -40 || s > best) { best = s; lag = k } }
+              print lag }')
+    [ "$lag" = 0 ] || fail "$form: the sound is $lag samples off the WAV"
   done
   ;;
 pipe)
