@@ -34,6 +34,7 @@ struct Options {
   Scaler scaler = Scaler::automatic;
   Pacing pacing = Pacing::automatic;
   bool stats = false;       // the window: print pacing, start-up and processor figures at the end
+  std::string events_file;  // the window: a line per event as its picture reaches the screen
   std::string frames_dir;   // headless: write presented frames as PNG here
   std::uint32_t every = 1;  // ... every N-th frame
   std::string hashes_file;  // these three: kStandardOutput for standard output

@@ -9,6 +9,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hal/hal.h"
@@ -17,6 +19,7 @@
 #include "host/common/escape_control.h"
 #include "host/common/run_sequence.h"
 #include "host/common/show_action.h"
+#include "host/common/show_point.h"
 #include "host/common/show_run.h"
 #include "host/common/summary.h"
 #include "host/window/sdl_audio.h"
@@ -126,7 +129,10 @@ class Session {
   bool start_missed_ = false;  // the show ended before --start: nothing of it was shown
   bool live_ = false;          // this run is seen: the clock runs in real time
   bool told_silent_ = false;
-  pc::Nanos shown_time_ = 0;  // show time played in the window, over all runs
+  bool shown_ = false;                    // a picture of the show has been handed over
+  std::optional<std::string> scene_due_;  // a scene whose first frame comes next
+  std::uint64_t last_frame_ = 0;          // the show's number of the frame handed over last
+  pc::Nanos shown_time_ = 0;              // show time played in the window, over all runs
   std::uint64_t shown_frames_ = 0;
   TextScreen last_screen_;
 };
@@ -170,6 +176,7 @@ void Session::change_volume(int delta) {
 void Session::pause(pc::Machine& machine, const EventHandler& handle) {
   machine.pause();
   kit::pause_output(true);
+  window_.announce_shown("paused " + std::to_string(last_frame_));
   const MusicPoint at = music_point_now();
   char title[96];
   std::snprintf(title, sizeof title, "%s (paused at position %u, row %u)", kTitle,
@@ -201,6 +208,7 @@ void Session::pause(pc::Machine& machine, const EventHandler& handle) {
   window_.set_title(kTitle);
   kit::pause_output(false);
   machine.resume();
+  window_.announce_now("resumed");
   for (const SDL_Event& e : after) handle(e);
 }
 
@@ -233,12 +241,17 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
   const TextScreen prompt = text_screen_of(machine);
   const bool with_prompt = first && !options_.no_prompt;
   const pc::Nanos prompt_end = wall_now() + kPromptBefore;
-  if (with_prompt) show_text(prompt, 0, false);
+  if (with_prompt) {
+    window_.announce("prompt");
+    show_text(prompt, 0, false);
+  }
 
   EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
                        options_.escape_at, hold_time(options_.max_seconds, options_.until));
   RunEnd end;
   bool row_open = false;
+  bool run_shown = false;  // this run's first picture has been handed over
+  scene_due_.reset();
 
   // The start point: the prompt's second runs out, the music goes over to the output device
   // and the clock to real time.
@@ -254,6 +267,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
     summary_.scenes.push_back(
         begin_scene_row(scene_sequence()[*step].name, first_frame, music_point_now()));
     row_open = true;
+    scene_due_ = step_name(*step);
   };
   auto close_row = [&] {
     if (!row_open) return;
@@ -264,6 +278,10 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
     row_open = false;
   };
   auto seek_to = [&](std::size_t to) {
+    char at[32];
+    std::snprintf(at, sizeof at, " %.3f",
+                  static_cast<double>(machine.now() - sequence.scene_start()) / kNanosPerSecond);
+    window_.announce_now("seek " + step_name(to) + at);
     end.next = Next::again;
     close_row();
     sequence.seek_to(ShowPoint{to, 0});
@@ -322,6 +340,15 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
     escape.at_frame(frame, wall_now());
     if (closed_ || sequence.aborting()) return;
     ++shown_frames_;
+    if (!run_shown) {
+      window_.announce((shown_ ? "seeked " : "show ") + std::to_string(frame.number));
+      run_shown = shown_ = true;
+    }
+    if (scene_due_) {
+      window_.announce("scene " + *scene_due_ + " " + std::to_string(frame.number));
+      scene_due_.reset();
+    }
+    last_frame_ = frame.number;
     window_.show(frame);
   });
 
@@ -367,6 +394,7 @@ int Session::play() {
       continue;
     }
     if (end.next == Next::finish && !options_.no_prompt) {
+      window_.announce("restored");
       show_text(last_screen_, wall_now() + kPromptAfter, true);
     }
     break;
