@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/common/options.h"
 
@@ -146,6 +147,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                                                   std::to_string(kMaxRecordScale) + ": " + text;
           },
           "", "scale"));
+  std::vector<std::string> still;
+  app.add_option("--still", still,
+                 "Write the picture at WHERE (a scene or a show time, as for --start) as a PNG "
+                 "at the recording's size and look (--record-scale; default 1600 x 1200)")
+      ->type_name("WHERE FILE")
+      ->expected(2)
+      ->needs(headless);
   std::string record_quality;
   app.add_option("--record-quality", record_quality,
                  "With --record: fast, good (the default) or best; the lossy forms trade speed "
@@ -219,9 +227,18 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                    : pacing == "vsync" ? Pacing::vsync
                    : pacing == "blend" ? Pacing::blend
                                        : Pacing::automatic;
+  if (!still.empty()) {
+    std::string error;
+    options.still_point = parse_show_point(still[0], error);
+    if (!options.still_point) {
+      err << "--still: " << error << "\n";
+      return kExitUsage;
+    }
+    options.still_file = still[1];
+  }
   if (!record_scale.empty()) {
-    if (options.record_file.empty()) {
-      err << "--record-scale requires --record\n";
+    if (options.record_file.empty() && options.still_file.empty()) {
+      err << "--record-scale requires --record or --still\n";
       return kExitUsage;
     }
     const auto scale = *parse_record_scale(record_scale);

@@ -44,6 +44,8 @@ struct Options {
   std::uint32_t record_scale_x = 5;  // ... each frame pixel as this many picture pixels across
   std::uint32_t record_scale_y = 6;  // ... and down (5 x 6: 1600 x 1200, 4:3, square pixels)
   RecordQuality record_quality = RecordQuality::good;
+  std::optional<ShowPoint> still_point;    // headless: the frame shown there ...
+  std::string still_file;                  // ... as a PNG at the recording's size
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
   std::optional<double> max_seconds;       // hold Escape from this show time on
   std::optional<ShowPoint> start;          // seek: the show runs unseen up to here

@@ -177,6 +177,9 @@ int run_headless(const Options& options) {
     escape.hold();
     captures_ended = true;
   }
+  // --still: due at the next frame once its scene has started, or at the first frame at its time.
+  bool still_due = false;
+  bool still_taken = false;
   pc::Nanos scene_start = 0;
   std::optional<std::size_t> step;
   set_scene_observer([&](const char* name, bool started) {
@@ -188,6 +191,9 @@ int run_headless(const Options& options) {
       step = step_started(name, step);
       if (!capturing && step && starts_step(*options.start, *step)) start_captures();
       run.outputs.scene(name);
+      if (options.still_point && step && starts_step(*options.still_point, *step)) {
+        still_due = true;
+      }
       return;
     }
     if (run.summary.scenes.empty()) return;
@@ -202,6 +208,12 @@ int run_headless(const Options& options) {
 
   machine.set_display([&](const pc::Frame& frame) {
     escape.at_frame(frame);
+    if (options.still_point && !still_taken &&
+        (still_due || reached_at_frame(*options.still_point, frame))) {
+      still_taken = true;
+      run.outputs.still(frame);
+      if (run.outputs.only_still()) escape.hold();  // nothing else to run for
+    }
     if (!capturing && reached_at_frame(*options.start, frame)) start_captures();
     if (capturing && !captures_ended && options.until && reached_at_frame(*options.until, frame)) {
       end_captures();

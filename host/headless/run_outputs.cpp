@@ -64,6 +64,18 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   if (!options.json_file.empty() && !json_.open(options.json_file, error)) {
     errors.push_back("--json: " + error);
   }
+  if (!options.still_file.empty()) {
+    if (options.still_file == kStandardOutput) {
+      errors.push_back("--still: a picture needs a file name, not -");
+    } else if (!still_.open(options.still_file, error)) {
+      errors.push_back("--still: " + error);
+    }
+    still_scale_x_ = static_cast<int>(options.record_scale_x);
+    still_scale_y_ = static_cast<int>(options.record_scale_y);
+    only_still_ = options.frames_dir.empty() && options.hashes_file.empty() &&
+                  options.wav_file.empty() && options.json_file.empty() &&
+                  options.record_file.empty();
+  }
   if (!options.record_file.empty()) {
     RecordSettings settings;
     settings.path = options.record_file;
@@ -78,6 +90,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   }
   if (!errors.empty()) {
     video_.reset();
+    still_.discard();
     hashes_.discard();
     wav_.discard();
     json_.discard();
@@ -113,6 +126,17 @@ void RunOutputs::record_screen(const pc::Frame& screen, int count, const char* c
     frame.number = static_cast<std::uint64_t>(i);  // the cursor blinks on
     frame_to_rgb(frame, rgb_);
     video_->add_still(rgb_);
+  }
+}
+
+void RunOutputs::still(const pc::Frame& frame) {
+  if (!still_.is_open() || still_taken_) return;
+  still_taken_ = true;
+  frame_to_rgb(frame, rgb_);
+  std::string error;
+  // The picture is written by name; the stream stays unused until commit.
+  if (!write_still(rgb_, still_scale_x_, still_scale_y_, still_.temporary_path(), error)) {
+    still_error_ = error;
   }
 }
 
@@ -176,6 +200,18 @@ std::vector<std::string> RunOutputs::finish(const Summary& summary, bool stopped
   if (video_) {
     settle("--record", record_path_, video_->finish(stopped_early, error), error);
     video_.reset();
+  }
+  if (still_.is_open()) {
+    const std::string path = still_.path();
+    if (!still_taken_) {
+      still_.discard();
+      failures.push_back("--still: the show ended before its point; no picture is written");
+    } else if (!still_error_.empty()) {
+      still_.discard();
+      failures.push_back("--still: " + still_error_ + "; the partial file is removed");
+    } else {
+      settle("--still", path, still_.commit(error), error);
+    }
   }
   if (json_.is_open()) {
     const std::string path = json_.path();

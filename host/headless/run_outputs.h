@@ -41,6 +41,9 @@ class RunOutputs {
   // A scene starts: the recording's next frame of the show begins its chapter.
   void scene(const char* name);
   void frame(const pc::Frame& frame);
+  // --still: the frame at its point; the run need not go on when it is the only output.
+  void still(const pc::Frame& frame);
+  bool only_still() const { return only_still_; }
   // An output has failed a write (a full disk, a reader gone): the run may stop at once.
   bool failed() const;
 
@@ -65,6 +68,12 @@ class RunOutputs {
   std::size_t risen_frames_ = 0;
   std::vector<std::int16_t> rising_;
   AtomicOutput json_;
+  AtomicOutput still_;
+  int still_scale_x_ = 1;
+  int still_scale_y_ = 1;
+  bool still_taken_ = false;
+  std::string still_error_;
+  bool only_still_ = false;
   std::string record_path_;
   std::unique_ptr<VideoRecorder> video_;
   std::string scene_;        // the scene under way, for the recording's chapters

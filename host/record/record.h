@@ -1,5 +1,6 @@
 // --record: the show as a video file with its sound, one video frame per presented frame on the
-// VGA's exact frame grid, and the audio of exactly the frames' time.
+// VGA's exact frame grid, and the audio of exactly the frames' time (or the sound alone); and
+// --still, one frame as the recording's picture.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,11 @@ struct RecordSettings {
   bool fade_in = false;
   int capture_rate = 44100;  // the capture device's rate
 };
+
+// Writes the recording's picture of a frame (each frame pixel a scale_x x scale_y block, as a
+// recording at that scale shows it) as an RGB PNG file; false (error set) when it cannot.
+bool write_still(const FrameRgb& rgb, int scale_x, int scale_y, const std::string& path,
+                 std::string& error);
 
 class VideoRecorder {
  public:

@@ -72,6 +72,13 @@ TEST(Options, RecordQualities) {
     ASSERT_FALSE(p.status.has_value()) << p.err;
     EXPECT_EQ(p.options.record_quality, quality) << name;
   }
+  const Parsed still =
+      parse({"--headless", "--still", "circle_transition:2", "end.png", "--record-scale", "1"});
+  ASSERT_FALSE(still.status.has_value()) << still.err;
+  EXPECT_EQ(still.options.still_file, "end.png");
+  ASSERT_TRUE(still.options.still_point.has_value());
+  EXPECT_EQ(still.options.still_point->step, 6u);
+  EXPECT_EQ(still.options.record_scale_x, 1u);
   // Headless without a recording, --no-prompt holds already: nothing to refuse.
   const Parsed plain = parse({"--headless", "--no-prompt"});
   EXPECT_FALSE(plain.status.has_value()) << plain.err;
@@ -197,6 +204,9 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--separation", "-1"},
       {"--headless", "--loop"},
       {"--headless", "--record-quality", "fast"},  // without --record
+      {"--headless", "--still", "bogus", "a.png"},
+      {"--headless", "--still", "cube"},  // no file
+      {"--still", "cube", "a.png"},       // without --headless
       {"--headless", "--record", "a.mp4", "--record-quality", "slow"},
       {"--record", "a.mkv"},  // without --headless
       {"--headless", "--record", "a.mkv", "--no-sound"},

@@ -19,6 +19,7 @@
 #                  the --frames picture of its number; the sound of the recording and of the
 #                  WAV fades in over 10 ms.
 # MODE audio:      .flac, .opus and .m4a: the sound alone, aligned with the WAV (FLAC exactly).
+# MODE still:      --still at a scene and at a time equals the --frames picture, scaled.
 # MODE pipe:       --record - writes Matroska to standard output, read by ffprobe to its end.
 # MODE errors:     a name with no known form, a target that is not a file, a full disk (the run
 #                  stops there), a range without frames: exit 1 with the reason, nothing left
@@ -288,6 +289,30 @@ audio)
               print lag }')
     [ "$lag" = 0 ] || fail "$form: the sound is $lag samples off the WAV"
   done
+  ;;
+still)
+  # A still is the recording's picture of that frame: the --frames picture scaled.
+  "$glimbor" --headless --still cube c.png > out.txt 2> err.txt || fail "status $?: $(cat err.txt)"
+  grep -q "^frames 1650," out.txt || fail "the run went on after the still: $(tail -n 1 out.txt)"
+  "$glimbor" --headless --still 10 t.png --record-scale 1 > /dev/null 2> err.txt ||
+    fail "status $?: $(cat err.txt)"
+  "$glimbor" --headless --start cube --until 24 --frames f > /dev/null 2> err.txt ||
+    fail "status $?: $(cat err.txt)"
+  first=$(ls f | head -n 1)  # the cube's first frame
+  "$glimbor" --headless --start 10 --until 10.1 --frames f > /dev/null 2> err.txt ||
+    fail "status $?: $(cat err.txt)"
+  at_ten=$(printf 'frame_%06d.png' $(((10 * clock + dots - 1) / dots)))
+  for pair in "c.png $first scale=iw*5:ih*6:flags=neighbor" "t.png $at_ten"; do
+    set -- $pair
+    picture "$1" s.rgb
+    picture "f/$2" p.rgb ${3:-}
+    cmp -s s.rgb p.rgb || fail "$1 is not $2 scaled"
+  done
+  [ "$(probe c.png v width height)" = "1600 1200" ] || fail "still: $(probe c.png v width height)"
+  "$glimbor" --headless --still 300 late.png > /dev/null 2> err.txt
+  [ $? = 1 ] || fail "a still after the show's end did not give status 1"
+  grep -qF "glimbor: --still: the show ended before its point" err.txt || fail "$(cat err.txt)"
+  [ -e late.png ] && fail "late.png left behind"
   ;;
 pipe)
   # Matroska on standard output, read by ffprobe to its end; the summary goes to standard error.
