@@ -83,6 +83,7 @@ const std::array<VideoForm, 6>& forms() {
        160000,
        {},
        {},
+       true,
        true},
       // The sound alone, timed as in a recording: FLAC holds the capture exactly.
       {".flac",

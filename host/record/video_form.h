@@ -41,6 +41,8 @@ struct VideoForm {
   // every audio packet's time: the packets must count from 0, not from minus the delay, or the
   // muxer shifts the video to make them non-negative and the sound plays early.
   bool container_keeps_audio_delay;
+  // WebM keeps the display size in pixels, which the muxer rounds: it is set exactly after.
+  bool display_size_in_pixels = false;
 };
 
 // The form for path's extension (any case); null when it has none of the known ones.

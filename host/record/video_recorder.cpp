@@ -13,6 +13,7 @@ extern "C" {
 #include "host/record/video_audio.h"
 #include "host/record/video_lanes.h"
 #include "host/record/video_timeline.h"
+#include "host/record/webm_display.h"
 
 namespace glimbor::host {
 
@@ -20,6 +21,8 @@ namespace {
 // The display aspect of a frame pixel: 4:3 over 320 x 200, each pixel 5 wide and 6 tall.
 constexpr int kPixelAspectWidth = 5;
 constexpr int kPixelAspectHeight = 6;
+constexpr int kDisplayAspectWidth = 4;
+constexpr int kDisplayAspectHeight = 3;
 constexpr int kMaxTimeBase = 1 << 30;
 constexpr const char* kTitle = "glimbor";
 constexpr const char* kPipedExtension = ".mkv";
@@ -321,6 +324,18 @@ bool VideoRecorder::finish(bool fade, std::string& error) {
   if (s.error.empty()) {
     const int result = avio_closep(&s.format->pb);
     if (result < 0) s.fail("cannot write " + s.settings.path + ": " + av_error_text(result));
+  }
+  if (s.error.empty() && s.output.is_open() && s.form->display_size_in_pixels &&
+      s.video_stream != nullptr) {
+    // 4:3 whatever the scale: the coded width over three quarters of it.
+    const AVCodecParameters& v = *s.video_stream->codecpar;
+    const AVRational sar = s.video_stream->sample_aspect_ratio;
+    const auto rounded = static_cast<int>(av_rescale(v.width, sar.num, sar.den));
+    if (rounded != v.width &&
+        !set_webm_display_size(s.output.temporary_path(), rounded, v.height, v.width,
+                               v.width * kDisplayAspectHeight / kDisplayAspectWidth, step)) {
+      s.fail("cannot write " + s.settings.path + ": " + step);
+    }
   }
   if (s.error.empty() && s.output.is_open() && !s.output.commit(step)) s.fail(step);
   error = s.error;

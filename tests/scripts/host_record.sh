@@ -12,9 +12,10 @@
 #                  as .mp4 and .webm: the video starts at 0, each of the opening's three
 #                  flashes there is on screen within a frame of its note's onset in the file's
 #                  own sound.
-# MODE webm_scale: VP9 and Opus; --record-scale 1 keeps 320 x 200 with a 5:6 sample aspect and
-#                  the frames' exact pixels; the whole show opens on a second of the DOS prompt,
-#                  silent, and closes on two seconds of the screen it restored.
+# MODE webm_scale: VP9 and Opus, shown at 4:3 at any scale; --record-scale 1 keeps 320 x 200
+#                  with a 5:6 sample aspect and the frames' exact pixels; the whole show opens
+#                  on a second of the DOS prompt, silent, and closes on two seconds of the
+#                  screen it restored, with a chapter for each scene and a title.
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
 #                  the --frames picture of its number; the sound of the recording and of the
 #                  WAV fades in over 10 ms.
@@ -164,6 +165,13 @@ webm_scale)
     fail "webm video: $(probe a.webm v codec_name width height)"
   [ "$(probe a.webm a codec_name sample_rate)" = "opus 48000" ] ||
     fail "webm audio: $(probe a.webm a codec_name sample_rate)"
+  # WebM keeps the display size in pixels: exactly 4:3 at every scale.
+  for scale in 1 1x2 3x2; do
+    "$glimbor" --headless --max-seconds 0.5 --record-scale $scale --record s.webm > /dev/null \
+      2> err.txt || fail "webm at $scale: status $?: $(cat err.txt)"
+    [ "$(probe s.webm v display_aspect_ratio)" = 4:3 ] ||
+      fail "webm at $scale: display aspect $(probe s.webm v display_aspect_ratio)"
+  done
   "$glimbor" --headless --record small.mkv --record-scale 1 --json s.json --frames f \
     --every 5000 > /dev/null 2> err.txt || fail "scale 1 status $?: $(cat err.txt)"
   video=$(probe small.mkv v width height sample_aspect_ratio display_aspect_ratio)
