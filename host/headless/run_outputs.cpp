@@ -74,7 +74,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
     still_scale_y_ = static_cast<int>(options.record_scale_y);
     only_still_ = options.frames_dir.empty() && options.hashes_file.empty() &&
                   options.wav_file.empty() && options.json_file.empty() &&
-                  options.record_file.empty();
+                  options.record_file.empty() && !options.start;
   }
   if (!options.record_file.empty()) {
     RecordSettings settings;
