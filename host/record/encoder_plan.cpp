@@ -12,8 +12,8 @@ namespace glimbor::host {
 namespace {
 // Slice counts FFV1 accepts at any picture size (h x v with v <= h < 2v), in order.
 constexpr std::array<int, 8> kSliceCounts = {4, 6, 9, 12, 16, 20, 24, 30};
-// A frame's slices differ in cost: two a thread keep the threads of one frame busy together.
-constexpr int kSlicesPerThread = 2;
+// A slice a thread: more slices cost more processor time than they win back.
+constexpr int kSlicesPerThread = 1;
 }  // namespace
 
 int usable_cpus() {
@@ -33,7 +33,9 @@ EncoderPlan plan_encoders(const VideoForm& form, int width, int height, int cpus
     const auto fit =
         static_cast<int>(std::max<std::int64_t>(kEncoderMemoryBudget / per_encoder, 1));
     plan.lanes = std::clamp(std::min(cpus, fit), 1, kMaxEncoderLanes);
-    threads = std::max(cpus / plan.lanes, 1);
+    // Each encoder a slice thread per CPU: while one waits for its frame's slowest slice, the
+    // others' threads take the CPUs.
+    threads = cpus;
   } else {
     // Frame threads wait on each other: a few more than the CPUs keep them all busy.
     threads = cpus + cpus / 2;

@@ -36,9 +36,9 @@ TEST(EncoderPlan, LosslessLanesStayWithinTheMemoryBound) {
         static_cast<std::int64_t>(plan.lanes) * mkv.encoder_bytes_per_pixel * c.width * c.height,
         std::max<std::int64_t>(kEncoderMemoryBudget,
                                std::int64_t{mkv.encoder_bytes_per_pixel} * c.width * c.height));
-    // The CPUs are shared out, each thread with two slices to balance (FFV1 takes 30 at most).
-    EXPECT_EQ(plan.threads, std::min(std::max(c.cpus / plan.lanes, 1), mkv.max_threads));
-    EXPECT_GE(plan.slices, std::min(std::max(4, 2 * plan.threads), 30));
+    // Each encoder a slice thread per CPU, a slice each (FFV1 takes 30 at most).
+    EXPECT_EQ(plan.threads, std::min(c.cpus, mkv.max_threads));
+    EXPECT_GE(plan.slices, std::min(std::max(4, plan.threads), 30));
   }
 }
 
