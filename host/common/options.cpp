@@ -131,6 +131,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "processor), auto (cpu when the renderer is software)")
       ->check(CLI::IsMember({"auto", "gpu", "cpu"}))
       ->excludes(headless);
+  std::string look = "sharp";
+  app.add_option("--look", look,
+                 "How the window draws the picture: sharp (square pixels), vga (as a VGA monitor "
+                 "showed it: 400 beam lines, a phosphor mask where the window is large enough), "
+                 "auto (vga where the picture is at least 1000 pixels tall); the L key cycles")
+      ->check(CLI::IsMember({"sharp", "vga", "auto"}))
+      ->excludes(headless);
   std::string pacing = "auto";
   app.add_option("--pacing", pacing,
                  "How the window paces the show's 70.086 Hz to the display: exact (each frame "
@@ -141,10 +148,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_flag("--stats", options.stats,
                "At the end, print the window's frame pacing, its start-up time and processor use")
       ->excludes(headless);
-  app.add_option("--events", options.events_file,
-                 "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
-                 "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, restored, ended STATUS) to "
-                 "FILE as its picture reaches the screen, each with the seconds since start")
+  app.add_option(
+         "--events", options.events_file,
+         "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
+         "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, restored, look ASKED SHOWN, ended "
+         "STATUS) to FILE as its picture reaches the screen, each with the seconds since start")
       ->type_name("FILE")
       ->check(file_name())
       ->excludes(headless);
@@ -188,6 +196,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                                                   std::to_string(kMaxRecordScale) + ": " + text;
           },
           "", "scale"));
+  std::string record_look;
+  app.add_option("--record-look", record_look,
+                 "With --record: sharp (the default, square pixels), vga (as a VGA monitor "
+                 "showed it, see --look) or auto (vga from 1000 picture pixels tall)")
+      ->check(CLI::IsMember({"sharp", "vga", "auto"}));
   std::vector<std::string> still;
   app.add_option("--still", still,
                  "Write the picture at WHERE (a scene or a show time, as for --start) as a PNG "
@@ -267,6 +280,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   options.scaler = scaler == "gpu"   ? Scaler::gpu
                    : scaler == "cpu" ? Scaler::cpu
                                      : Scaler::automatic;
+  options.look = parse_look(look);
   options.pacing = pacing == "exact"   ? Pacing::exact
                    : pacing == "vsync" ? Pacing::vsync
                    : pacing == "blend" ? Pacing::blend
@@ -288,6 +302,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     const auto scale = *parse_record_scale(record_scale);
     options.record_scale_x = scale.first;
     options.record_scale_y = scale.second;
+  }
+  if (!record_look.empty()) {
+    if (options.record_file.empty() && options.still_file.empty()) {
+      err << "--record-look requires --record or --still\n";
+      return kExitUsage;
+    }
+    options.record_look = parse_look(record_look);
   }
   if (!record_quality.empty()) {
     if (options.record_file.empty()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/common/atomic_output.h"
+#include "host/common/monitor_look.h"
 #include "host/common/show_point.h"
 
 namespace glimbor::host {
@@ -32,6 +33,7 @@ struct Options {
   bool no_sound = false;
   bool fullscreen = false;
   Scaler scaler = Scaler::automatic;
+  Look look = Look::sharp;  // the window's
   Pacing pacing = Pacing::automatic;
   bool stats = false;       // the window: print pacing, start-up and processor figures at the end
   std::string events_file;  // the window: a line per event as its picture reaches the screen
@@ -43,6 +45,7 @@ struct Options {
   std::string record_file;           // headless: the show as a video, the form by the extension
   std::uint32_t record_scale_x = 5;  // ... each frame pixel as this many picture pixels across
   std::uint32_t record_scale_y = 6;  // ... and down (5 x 6: 1600 x 1200, 4:3, square pixels)
+  Look record_look = Look::sharp;    // ... of the picture at that size
   RecordQuality record_quality = RecordQuality::good;
   std::optional<ShowPoint> still_point;    // headless: the frame shown there ...
   std::string still_file;                  // ... as a PNG at the recording's size

@@ -91,6 +91,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
     }
     still_scale_x_ = static_cast<int>(options.record_scale_x);
     still_scale_y_ = static_cast<int>(options.record_scale_y);
+    still_look_ = options.record_look;
     only_still_ = options.frames_dir.empty() && options.hashes_file.empty() &&
                   options.wav_file.empty() && options.json_file.empty() &&
                   options.record_file.empty() && !options.start;
@@ -101,6 +102,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
     record_path_ = options.record_file;
     settings.scale_x = static_cast<int>(options.record_scale_x);
     settings.scale_y = static_cast<int>(options.record_scale_y);
+    settings.look = options.record_look;
     settings.quality = options.record_quality;
     settings.fade_in = options.start.has_value();
     settings.capture_rate = kAudioRate;
@@ -162,7 +164,8 @@ void RunOutputs::still(const pc::Frame& frame) {
   frame_to_rgb(frame, rgb_);
   std::string error;
   // The picture is written by name; the stream stays unused until commit.
-  if (!write_still(rgb_, still_scale_x_, still_scale_y_, still_.temporary_path(), error)) {
+  if (!write_still(rgb_, still_scale_x_, still_scale_y_, still_look_, still_.temporary_path(),
+                   error)) {
     still_error_ = error;
   }
 }

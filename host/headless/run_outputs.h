@@ -75,6 +75,7 @@ class RunOutputs {
   AtomicOutput still_;
   int still_scale_x_ = 1;
   int still_scale_y_ = 1;
+  Look still_look_ = Look::sharp;
   bool still_taken_ = false;
   std::string still_error_;
   bool only_still_ = false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/common/frame_rgb.h"
+#include "host/common/monitor_look.h"
 #include "host/common/options.h"
 #include "pc/pc.h"
 
@@ -20,15 +21,17 @@ struct RecordSettings {
   // keeps it 4:3 (5 x 6 gives 1600 x 1200 with square pixels).
   int scale_x = 5;
   int scale_y = 6;
+  Look look = Look::sharp;  // of the picture at that size
   RecordQuality quality = RecordQuality::good;
   // The show's part starts in the middle of the music (--start): its sound fades in.
   bool fade_in = false;
   int capture_rate = 44100;  // the capture device's rate
 };
 
-// Writes the recording's picture of a frame (each frame pixel a scale_x x scale_y block, as a
-// recording at that scale shows it) as an RGB PNG file; false (error set) when it cannot.
-bool write_still(const FrameRgb& rgb, int scale_x, int scale_y, const std::string& path,
+// Writes the recording's picture of a frame (each frame pixel a scale_x x scale_y block in the
+// look, as a recording at that scale shows it) as an RGB PNG file; false (error set) when it
+// cannot.
+bool write_still(const FrameRgb& rgb, int scale_x, int scale_y, Look look, const std::string& path,
                  std::string& error);
 
 class VideoRecorder {

@@ -9,10 +9,10 @@
 
 namespace glimbor::host {
 
-bool write_still(const FrameRgb& rgb, int scale_x, int scale_y, const std::string& path,
+bool write_still(const FrameRgb& rgb, int scale_x, int scale_y, Look look, const std::string& path,
                  std::string& error) {
   PictureConverter picture;
-  if (!picture.configure(AV_PIX_FMT_RGB24, scale_x, scale_y, error)) return false;
+  if (!picture.configure(AV_PIX_FMT_RGB24, scale_x, scale_y, look, error)) return false;
   FramePtr frame(av_frame_alloc());
   if (!frame) {
     error = "out of memory";

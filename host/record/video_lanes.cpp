@@ -35,20 +35,20 @@ void VideoLanes::stop() {
 }
 
 bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
-                      const Configure& configure, int scale_x, int scale_y, const EncoderPlan& plan,
-                      std::string& error) {
+                      const Configure& configure, Look look, int scale_x, int scale_y,
+                      const EncoderPlan& plan, std::string& error) {
   CodecOptions all = options;
   const std::string slices = std::to_string(plan.slices);
   if (plan.slices > 0) all.emplace_back("slices", slices.c_str());
   threads_ = plan.threads;
   const int count = form.intra_only ? std::max(plan.lanes, 1) : 1;
-  if (!open_lanes(codec, form, all, configure, scale_x, scale_y, count, error)) return false;
+  if (!open_lanes(codec, form, all, configure, look, scale_x, scale_y, count, error)) return false;
   const bool agree = std::all_of(lanes_.begin(), lanes_.end(),
                                  [&](const auto& l) { return same_header(*l->codec, context()); });
   if (!agree) {
     // Lanes only work when any of them could have written every frame: else one lane.
     lanes_.clear();
-    if (!open_lanes(codec, form, all, configure, scale_x, scale_y, 1, error)) return false;
+    if (!open_lanes(codec, form, all, configure, look, scale_x, scale_y, 1, error)) return false;
   }
   stopping_ = false;
   for (auto& lane : lanes_) {
@@ -59,8 +59,8 @@ bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const CodecOp
 }
 
 bool VideoLanes::open_lanes(const AVCodec& codec, const VideoForm& form,
-                            const CodecOptions& options, const Configure& configure, int scale_x,
-                            int scale_y, int count, std::string& error) {
+                            const CodecOptions& options, const Configure& configure, Look look,
+                            int scale_x, int scale_y, int count, std::string& error) {
   const AVPixelFormat format = av_get_pix_fmt(form.pixel_format);
   for (int i = 0; i < count; ++i) {
     auto lane = std::make_unique<Lane>();
@@ -70,7 +70,7 @@ bool VideoLanes::open_lanes(const AVCodec& codec, const VideoForm& form,
       error = "out of memory";
       return false;
     }
-    if (!lane->picture.configure(format, scale_x, scale_y, error)) return false;
+    if (!lane->picture.configure(format, scale_x, scale_y, look, error)) return false;
     AVCodecContext& c = *lane->codec;
     c.pix_fmt = format;
     c.width = lane->picture.width();

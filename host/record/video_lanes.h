@@ -33,8 +33,8 @@ class VideoLanes {
   // Opens the encoders with options: the plan's lanes of them when the form is intra-only and
   // they agree on their stream header, else one. False (error set) when the encoder cannot open.
   bool open(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
-            const Configure& configure, int scale_x, int scale_y, const EncoderPlan& plan,
-            std::string& error);
+            const Configure& configure, Look look, int scale_x, int scale_y,
+            const EncoderPlan& plan, std::string& error);
   const AVCodecContext& context() const { return *lanes_.front()->codec; }
   int lanes() const { return static_cast<int>(lanes_.size()); }
 
@@ -60,7 +60,7 @@ class VideoLanes {
   };
 
   bool open_lanes(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
-                  const Configure& configure, int scale_x, int scale_y, int count,
+                  const Configure& configure, Look look, int scale_x, int scale_y, int count,
                   std::string& error);
   void run_lane(Lane& lane);
   bool encode(Lane& lane, const AVFrame* frame, std::vector<PacketPtr>& out, std::string& error);

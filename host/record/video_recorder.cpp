@@ -199,8 +199,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
       video_options.insert(video_options.end(), form.unscaled_options.begin(),
                            form.unscaled_options.end());
     }
-    if (!s->video.open(*video_codec, form, video_options, configure, settings.scale_x,
-                       settings.scale_y, plan, error)) {
+    if (!s->video.open(*video_codec, form, video_options, configure, settings.look,
+                       settings.scale_x, settings.scale_y, plan, error)) {
       error = "cannot record " + path + ": " + error;
       return nullptr;
     }
