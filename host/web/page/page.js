@@ -180,13 +180,13 @@
     const shown = look.gl ? wanted : 'sharp';
     if (wanted === 'vga' && !look.gl && !look.noted) {
       look.noted = true;
-      note('This browser has no WebGL2: the picture is drawn in the sharp look.');
+      note('This browser cannot draw the vga look (no WebGL2): the picture is drawn sharp.');
     }
     screen.hidden = shown === 'vga';
     monitor.hidden = shown !== 'vga';
     if (shown === 'vga') {
-      monitor.width = box.width;
-      monitor.height = box.height;
+      if (monitor.width !== box.width) monitor.width = box.width;
+      if (monitor.height !== box.height) monitor.height = box.height;
     } else {
       fitCanvas(box);
     }
@@ -197,11 +197,12 @@
     }
     paint(null);
   }
-  function setLook(asked) {
+  // chosen: by the user (the page's address then keeps it, for a reload or a link).
+  function setLook(asked, chosen = true) {
     look.asked = kLooks.includes(asked) ? asked : 'sharp';
     $('look').value = look.asked;
     const address = new URL(location.href);
-    if (address.searchParams.get('look') !== look.asked) {
+    if (chosen && address.searchParams.get('look') !== look.asked) {
       address.searchParams.set('look', look.asked);
       history.replaceState(history.state, '', address);
     }
@@ -980,7 +981,7 @@
     });
     const asked = new URLSearchParams(location.search).get('look');
     if (asked !== null && !kLooks.includes(asked)) note(`?look=${asked}: not a look (sharp, vga, auto).`);
-    setLook(asked || 'sharp');
+    setLook(asked || 'sharp', false);
     module.ccall('glimbor_web_prompt', null, [], []);
     const link = pointOfFragment(location.hash);
     if (link.error) note(`${link.error} The show starts from its beginning.`);
