@@ -79,9 +79,9 @@ try {
   console.log('|---|---|---|---|---|');
   for (const look of ['sharp', 'vga']) {
     const r = await measure(browser, url, look);
-    const ok = r.drawn >= kGoal * 0.97;
+    const ok = look !== 'vga' || r.drawn >= kGoal * 0.97;  // the goal is the vga look's
     console.log(`| ${look} (${r.look.shown}) | ${r.look.width} x ${r.look.height} | ` +
-                `${r.drawn.toFixed(1)} (goal ${kGoal}) | ${r.refreshes.toFixed(1)} | ` +
+                `${r.drawn.toFixed(1)}${look === 'vga' ? ` (goal ${kGoal})` : ''} | ${r.refreshes.toFixed(1)} | ` +
                 `${r.pictureMs === undefined ? '-' : r.pictureMs.toFixed(1) + ' ms'} |` +
                 `${ok ? '' : ' MISSED'}`);
   }
