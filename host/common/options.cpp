@@ -110,6 +110,17 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_option("--every", options.every, "With --frames: write every N-th frame")
       ->type_name("N")
       ->check(CLI::Range(1u, 1'000'000u));
+  std::string view = "screen";
+  app.add_option("--view", view,
+                 "With --frames: what the pictures show: the screen, a work buffer (BufferA, B, "
+                 "C) through the current palette, or the distortion map's offsets as colours "
+                 "(hue: direction, brightness: length); hashes, sound and video keep the screen")
+      ->type_name(std::string(study_view_choices()))
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return parse_study_view(text) ? std::string() : "not a view: " + text;
+          },
+          "", "view"));
   app.add_option("--hashes", options.hashes_file,
                  "Write one line per presented frame: number and XXH3-64 hash of its pixels and "
                  "palette (- for standard output)")
@@ -223,6 +234,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     err << "--every requires --frames\n";
     return kExitUsage;
   }
+  if (app.count("--view") > 0 && options.frames_dir.empty()) {
+    err << "--view requires --frames\n";
+    return kExitUsage;
+  }
+  options.view = *parse_study_view(view);
   const int to_standard_output = (options.hashes_file == kStandardOutput) +
                                  (options.wav_file == kStandardOutput) +
                                  (options.json_file == kStandardOutput);

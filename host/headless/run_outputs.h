@@ -49,6 +49,8 @@ class RunOutputs {
  private:
   std::string frames_dir_;
   std::uint32_t every_ = 1;
+  StudyView view_ = StudyView::screen;  // what the pictures show
+  StudyPicture study_;
   std::string frames_error_;  // the first picture that failed; no pictures after it
   FrameRgb rgb_{};            // for the recorder
   FrameIndexed indexed_;      // for the pictures
