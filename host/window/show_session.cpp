@@ -18,6 +18,9 @@
 #include "host/common/run_sequence.h"
 #include "host/common/show_action.h"
 #include "host/common/show_run.h"
+#include "host/common/show_timeline.h"
+#include "host/common/study_overlay.h"
+#include "host/common/study_view.h"
 #include "host/common/summary.h"
 #include "host/window/sdl_audio.h"
 #include "show/show.h"
@@ -36,6 +39,8 @@ constexpr Uint32 kPausedWaitMs = 1000;
 constexpr Uint32 kPromptWaitMs = 50;
 constexpr std::size_t kTextScreenBytes = 4000;
 constexpr const char* kTitle = "glimbor";
+// The on-screen display stays this long after a key, a seek or a volume change.
+constexpr pc::Nanos kDisplayFor = 2 * kSecond;
 
 pc::Nanos wall_now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -79,10 +84,43 @@ ShowAction action_of(const SDL_KeyboardEvent& key) {
     case SDLK_MINUS:
     case SDLK_KP_MINUS:
       return ShowAction::quieter;
+    case SDLK_LEFT:
+      return ShowAction::seek_back;
+    case SDLK_RIGHT:
+      return ShowAction::seek_on;
+    case SDLK_DOWN:
+      return ShowAction::seek_far_back;
+    case SDLK_UP:
+      return ShowAction::seek_far_on;
+    case SDLK_PERIOD:
+      return ShowAction::step_on;
+    case SDLK_COMMA:
+      return ShowAction::step_back;
+    case SDLK_m:
+      return ShowAction::mute;
+    case SDLK_q:
+      return ShowAction::end_show;
     default:
       return ShowAction::none;
   }
 }
+
+// The keys that change only what the window draws over the picture or in its place.
+enum class StudyKey { none, display, overlay, view };
+StudyKey study_key_of(const SDL_KeyboardEvent& key, StudyView& view) {
+  const SDL_Keycode k = key.keysym.sym;
+  if (k == SDLK_o) return StudyKey::display;
+  if (k == SDLK_i) return StudyKey::overlay;
+  const int digit = k >= SDLK_1 && k <= SDLK_5         ? static_cast<int>(k - SDLK_1)
+                    : k >= SDLK_KP_1 && k <= SDLK_KP_5 ? static_cast<int>(k - SDLK_KP_1)
+                                                       : -1;
+  if (digit < 0) return StudyKey::none;
+  view = static_cast<StudyView>(digit);
+  return StudyKey::view;
+}
+
+// The on-screen display: for a while after a key (and while paused), or for good either way.
+enum class DisplayMode { automatic, shown, hidden };
 
 bool is_escape(const SDL_Event& e) {
   return (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) &&
@@ -98,6 +136,7 @@ enum class Next {
 struct RunEnd {
   Next next = Next::finish;
   std::optional<ShowPoint> from;
+  bool paused = false;  // the next run stops at its point, paused
 };
 
 using EventHandler = std::function<void(const SDL_Event&)>;
@@ -109,13 +148,21 @@ class Session {
   int play();
 
  private:
-  RunEnd run(const std::optional<ShowPoint>& start, bool first);
+  RunEnd run(const std::optional<ShowPoint>& start, bool first, bool hold);
   // Shows the text screen until the wall-clock time until (or a key, if key_ends); false
   // when the window was closed meanwhile.
   bool show_text(const TextScreen& screen, pc::Nanos until, bool key_ends);
-  void pause(pc::Machine& machine, const EventHandler& handle);
+  void pause(pc::Machine& machine, RunSequence& sequence, const EventHandler& handle);
+  void set_paused_title();
   void change_volume(int delta);
+  void toggle_mute();
   void tell_silent();
+  // A key for the display and the views; true if it was one.
+  bool study_key(const SDL_Event& e);
+  // The frame shown (in the chosen view, with what is drawn over it).
+  void present(const pc::Frame& frame, std::optional<std::size_t> step);
+  std::shared_ptr<const OverlayLayer> overlay(const pc::Frame& frame,
+                                              std::optional<std::size_t> step);
 
   WindowLink& window_;
   const Options& options_;
@@ -129,6 +176,19 @@ class Session {
   pc::Nanos shown_time_ = 0;  // show time played in the window, over all runs
   std::uint64_t shown_frames_ = 0;
   TextScreen last_screen_;
+
+  // What the window draws over the picture, and in its place.
+  bool muted_ = false;
+  bool paused_ = false;  // the show stands at the frame shown (or goes on from there)
+  DisplayMode display_ = DisplayMode::automatic;
+  pc::Nanos display_until_ = 0;  // wall clock
+  bool study_ = false;
+  StudyView view_ = StudyView::screen;
+  StudyPicture view_picture_;
+  std::vector<std::shared_ptr<OverlayLayer>> layers_;
+  // While the frame shown is being presented: it and its scene call, for redrawing it paused.
+  const pc::Frame* current_ = nullptr;
+  std::optional<std::size_t> current_step_;
 };
 
 bool Session::show_text(const TextScreen& screen, pc::Nanos until, bool key_ends) {
@@ -162,21 +222,103 @@ void Session::tell_silent() {
 
 void Session::change_volume(int delta) {
   volume_ = std::clamp(volume_ + delta, 0, kMaxVolume);
+  muted_ = false;
   kit::set_volume_percent(volume_);
 }
 
-// Clock, music and picture stop together; the process sleeps until a key goes on. Keys that
-// ask for more than going on are handled after it.
-void Session::pause(pc::Machine& machine, const EventHandler& handle) {
+void Session::toggle_mute() {
+  muted_ = !muted_;
+  kit::set_volume_percent(muted_ ? 0 : volume_);
+}
+
+bool Session::study_key(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return false;
+  StudyView view = view_;
+  switch (study_key_of(e.key, view)) {
+    case StudyKey::display: {
+      const bool visible =
+          display_ == DisplayMode::shown ||
+          (display_ == DisplayMode::automatic && (paused_ || wall_now() < display_until_));
+      display_ = visible ? DisplayMode::hidden : DisplayMode::shown;
+      return true;
+    }
+    case StudyKey::overlay:
+      study_ = !study_;
+      return true;
+    case StudyKey::view:
+      view_ = view;
+      return true;
+    case StudyKey::none:
+      return false;
+  }
+  return false;
+}
+
+std::shared_ptr<const OverlayLayer> Session::overlay(const pc::Frame& frame,
+                                                     std::optional<std::size_t> step) {
+  const bool display = display_ == DisplayMode::shown || (display_ == DisplayMode::automatic &&
+                                                          (paused_ || wall_now() < display_until_));
+  const char* scene = step ? scene_sequence()[*step].name : nullptr;
+  const bool note = !scene_uses(view_, scene);
+  if (!display && !study_ && !note) return nullptr;
+  std::shared_ptr<OverlayLayer> layer;
+  for (const auto& l : layers_) {
+    if (l.use_count() == 1) {
+      layer = l;
+      break;
+    }
+  }
+  if (layer == nullptr) layers_.push_back(layer = std::make_shared<OverlayLayer>());
+  layer->clear();
+  StudyInfo info;
+  info.frame = frame.number;
+  info.time = frame.time;
+  info.timeline = &show_timeline(options_.no_sound);
+  info.step = step;
+  if (step) info.counters = scene_counters();
+  info.retraces = RetraceCounter.load();
+  info.music = music_last_information();
+  info.paused = paused_;
+  info.volume = volume_;
+  info.muted = muted_;
+  info.pacing = window_.pacing();
+  info.view = view_;
+  info.palette = frame.palette;
+  if (note) draw_view_note(info, *layer);
+  if (study_) draw_study(info, *layer);
+  if (display) draw_display(info, *layer);
+  return layer;
+}
+
+void Session::present(const pc::Frame& frame, std::optional<std::size_t> step) {
+  window_.show(study_frame(view_, frame, view_picture_), overlay(frame, step));
+}
+
+void Session::set_paused_title() {
+  const MusicInfo& at = music_last_information();
+  char title[128];
+  std::snprintf(title, sizeof title, "%s (paused at position %u, row %u, frame %llu)", kTitle,
+                static_cast<unsigned>(at.position), static_cast<unsigned>(at.row),
+                static_cast<unsigned long long>(current_ != nullptr ? current_->number : 0));
+  window_.set_title(title);
+}
+
+// Clock, music and picture stop together at the frame shown; the process sleeps until a key
+// goes on. The volume, mute and the study keys act at once and redraw the frame; a step on in
+// a run that has not gone live (stepping frame by frame, in virtual time) lets the show run to
+// its next frame; other keys play on and are handled after it, seeks and steps arriving paused.
+void Session::pause(pc::Machine& machine, RunSequence& sequence, const EventHandler& handle) {
   machine.pause();
   kit::pause_output(true);
-  const MusicPoint at = music_point_now();
-  char title[96];
-  std::snprintf(title, sizeof title, "%s (paused at position %u, row %u)", kTitle,
-                static_cast<unsigned>(at.position), static_cast<unsigned>(at.row));
-  window_.set_title(title);
+  paused_ = true;
+  set_paused_title();
+  const auto redraw = [&] {
+    if (current_ != nullptr) present(*current_, current_step_);
+  };
+  redraw();
   std::vector<SDL_Event> after;
   bool resume = false;
+  bool step_on = false;
   while (!resume && !stop_requested()) {
     window_.wait_event(std::chrono::milliseconds(kPausedWaitMs));
     window_.events([&](const SDL_Event& e) {
@@ -188,8 +330,17 @@ void Session::pause(pc::Machine& machine, const EventHandler& handle) {
       const ShowAction a = key ? action_of(e.key) : ShowAction::none;
       if (a == ShowAction::louder || a == ShowAction::quieter) {
         change_volume(a == ShowAction::louder ? kVolumeStep : -kVolumeStep);
+        redraw();
+      } else if (a == ShowAction::mute) {
+        toggle_mute();
+        redraw();
+      } else if (study_key(e)) {
+        redraw();
       } else if (a == ShowAction::pause) {
         resume = true;
+      } else if (a == ShowAction::step_on && !sequence.live()) {
+        resume = true;
+        step_on = true;
       } else if (e.type == SDL_QUIT || a != ShowAction::none || (key && is_escape(e))) {
         resume = true;
         after.push_back(e);
@@ -201,13 +352,17 @@ void Session::pause(pc::Machine& machine, const EventHandler& handle) {
   window_.set_title(kTitle);
   kit::pause_output(false);
   machine.resume();
+  // A seek or a step asked now arrives paused; the rest plays on.
   for (const SDL_Event& e : after) handle(e);
+  paused_ = false;
+  display_until_ = wall_now() + kDisplayFor;
+  if (!sequence.aborting() && !step_on && !sequence.live()) sequence.go_live();
 }
 
-RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
+RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold) {
   pc::Machine machine(pc::TimeKind::virtual_);
   host::begin_run(machine);
-  const bool seek = host::starts_unseen(start);
+  const bool seek = host::starts_unseen(start) || hold;
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = options_.no_sound ? kit::DeviceKind::silent
@@ -247,7 +402,8 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
       {[&] {
          if (with_prompt && !show_text(prompt, prompt_end, false)) escape.hold();
        },
-       [this] { tell_silent(); }, [this](std::optional<std::size_t>) { live_ = true; }});
+       [this] { tell_silent(); }, [this](std::optional<std::size_t>) { live_ = true; }},
+      hold);
   auto open_row = [&](std::uint64_t first_frame) {
     const auto step = sequence.step();
     if (!step) return;
@@ -263,16 +419,42 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
                       kNanosPerSecond);
     row_open = false;
   };
-  auto seek_to = [&](std::size_t to) {
+  auto seek_point = [&](const ShowPoint& to) {
     end.next = Next::again;
     close_row();
-    sequence.seek_to(ShowPoint{to, 0});
+    sequence.seek_to(to);
     end.from = sequence.seek_point();
+    end.paused = paused_;
+    display_until_ = wall_now() + kDisplayFor;
+  };
+  const ShowTimeline& timeline = show_timeline(options_.no_sound);
+  // Seeks by time and steps go from the frame shown; a seek stays within the show.
+  auto shown_frame = [&]() -> std::uint64_t { return current_ != nullptr ? current_->number : 0; };
+  auto seek_by = [&](pc::Nanos delta) {
+    const pc::Nanos last = frame_time(timeline.frames - 1);
+    seek_point(
+        ShowPoint{std::nullopt, std::clamp<pc::Nanos>(frame_time(shown_frame()) + delta, 0, last)});
+  };
+  // A step seeks the frame and stops there: the show runs to it again in virtual time, so it is
+  // exactly the frame a headless run presents.
+  auto step_frames = [&](int frames) {
+    if (frames < 0 && shown_frame() == 0) return;
+    const std::uint64_t to = shown_frame() + static_cast<std::uint64_t>(frames);
+    const bool was_paused = paused_;
+    paused_ = true;
+    seek_point(ShowPoint{std::nullopt, frame_time(to)});
+    paused_ = was_paused;
   };
 
   EventHandler handle;
-  const ShowControls controls{[&] { pause(machine, handle); }, [&](std::size_t to) { seek_to(to); },
-                              [&](int delta) { change_volume(delta); }};
+  const ShowControls controls{[&] { pause(machine, sequence, handle); },
+                              [&](std::size_t to) {
+                                seek_point(ShowPoint{to, 0});
+                              },
+                              [&](int delta) { change_volume(delta); },
+                              seek_by,
+                              step_frames,
+                              [&] { toggle_mute(); }};
   handle = [&](const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
       if (!closed_) window_.hide();
@@ -290,12 +472,15 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
       return;
     }
     if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return;
+    display_until_ = wall_now() + kDisplayFor;
+    if (study_key(e)) return;
     apply_action(action_of(e.key), escape, sequence.step(), machine.now() - sequence.scene_start(),
                  controls);
   };
 
   set_scene_observer([&](const char* name, bool started) {
     if (started) {
+      scene_counters() = {};
       sequence.scene_started(name);
       if (sequence.live() && !sequence.aborting()) open_row(machine.frames_presented());
       if (asked == kit::DeviceKind::output && kit::active_device() == kit::DeviceKind::silent) {
@@ -309,20 +494,30 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first) {
     if (options_.until && step && follows_step(*options_.until, *step)) escape.hold();
   });
 
+  bool arrived = false;
   machine.set_display([&](const pc::Frame& frame) {
     if (!sequence.live()) {
       if (!sequence.reached(frame)) {
         escape.at_frame(frame);  // unseen, but the limits hold as in a headless run
         return;
       }
-      open_row(frame.number);
+      if (!arrived) open_row(frame.number);
     }
-    if (sequence.aborting()) return;
-    window_.events(handle);
-    escape.at_frame(frame, wall_now());
-    if (closed_ || sequence.aborting()) return;
+    if (!arrived && start) display_until_ = wall_now() + kDisplayFor;  // a seek has arrived
+    arrived = true;
+    if (sequence.aborting() || closed_) return;
+    // The frame goes to the window first: a pause holds at the frame on the screen.
     ++shown_frames_;
-    window_.show(frame);
+    current_ = &frame;
+    current_step_ = sequence.step();
+    present(frame, current_step_);
+    if (sequence.live()) {
+      window_.events(handle);
+    } else {
+      pause(machine, sequence, handle);  // arrived paused: frame by frame
+    }
+    current_ = nullptr;
+    escape.at_frame(frame, wall_now());
   });
 
   if (!seek) sequence.go_live();
@@ -360,10 +555,12 @@ int Session::play() {
   }
   const pc::Nanos wall_start = wall_now();
   std::optional<ShowPoint> start = options_.start;
+  bool hold = false;
   for (bool first = true;; first = false) {
-    const RunEnd end = run(start, first);
+    const RunEnd end = run(start, first, hold);
     if (end.next == Next::again) {
       start = end.from;
+      hold = end.paused;
       continue;
     }
     if (end.next == Next::finish && !options_.no_prompt) {

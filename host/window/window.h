@@ -66,6 +66,8 @@ class Window {
   // Frame row y of what is shown, for the surface: indices into colours_, or pixels.
   SharpScaler::SourceRow surface_row(int y);
   const FrameRgb& picture();
+  // What the window shows: the picture with the frame's overlay drawn over it.
+  const FrameRgb& shown();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -88,8 +90,11 @@ class Window {
   FramePtr a_;
   FramePtr b_;
   std::uint32_t weight_ = 0;
-  bool rgb_stale_ = false;  // rgb_ is to be made from the frames
-  bool dirty_ = true;       // the window needs drawing even if the picture is the same
+  bool rgb_stale_ = false;                       // rgb_ is to be made from the frames
+  std::shared_ptr<const OverlayLayer> overlay_;  // over the picture, not in screenshots
+  FrameRgb shown_{};
+  bool shown_stale_ = false;
+  bool dirty_ = true;  // the window needs drawing even if the picture is the same
 };
 
 // Starts SDL's video on a display a person can see. Without a windowing system only the

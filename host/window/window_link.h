@@ -26,7 +26,9 @@ class WindowLink {
   explicit WindowLink(pc::Nanos shown_after) : shown_after_(shown_after) {}
 
   // --- The show's thread. ---
-  void show(const pc::Frame& frame) { frames_.receive(frame); }
+  void show(const pc::Frame& frame, std::shared_ptr<const OverlayLayer> overlay = nullptr) {
+    frames_.receive(frame, std::move(overlay));
+  }
   // Hands every event that has come to handler, in order.
   void events(const std::function<void(const SDL_Event&)>& handler);
   // Waits until an event comes, at most timeout.
@@ -36,6 +38,9 @@ class WindowLink {
   // From a field's start to its picture on the display, as the window measures it.
   pc::Nanos shown_after() const { return shown_after_.load(std::memory_order_relaxed); }
   void set_sound_latency(pc::Nanos latency) { sound_latency_ = latency; }
+  // The pacing in use ("exact", "vsync", "blend"), set before the show starts.
+  const char* pacing() const { return pacing_; }
+  void set_pacing(const char* word) { pacing_ = word; }
   // The show is over: the window's loop ends.
   void finish() { frames_.finish(); }
 
@@ -56,6 +61,7 @@ class WindowLink {
   bool hide_ = false;
   std::atomic<pc::Nanos> shown_after_;
   std::atomic<pc::Nanos> sound_latency_{0};
+  const char* pacing_ = "";
 };
 
 }  // namespace glimbor::host
