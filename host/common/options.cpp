@@ -104,6 +104,12 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_flag("--stats", options.stats,
                "At the end, print the window's frame pacing, its start-up time and processor use")
       ->excludes(headless);
+  app.add_option("--events", options.events_file,
+                 "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
+                 "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, restored, ended STATUS) to "
+                 "FILE as its picture reaches the screen, each with the seconds since start")
+      ->type_name("FILE")
+      ->excludes(headless);
   app.add_option("--frames", options.frames_dir, "Write presented frames as PNG into DIR")
       ->type_name("DIR")
       ->needs(headless);

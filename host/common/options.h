@@ -31,6 +31,7 @@ struct Options {
   Scaler scaler = Scaler::automatic;
   Pacing pacing = Pacing::automatic;
   bool stats = false;       // the window: print pacing, start-up and processor figures at the end
+  std::string events_file;  // the window: a line per event as its picture reaches the screen
   std::string frames_dir;   // headless: write presented frames as PNG here
   std::uint32_t every = 1;  // ... every N-th frame
   StudyView view = StudyView::screen;  // ... showing this

@@ -46,6 +46,8 @@ class ReceivedFrames {
   // The show has ended: waits end at once.
   void finish();
   bool finished() const;
+  // The show's thread: the number the next frame received will get.
+  std::uint64_t received() const { return received_; }
 
   // The presenting thread: waits until a frame newer than after (any frame, if none was
   // seen) arrives, the show ends or the deadline passes.

@@ -43,9 +43,9 @@ struct ShowControls {
   std::function<void(std::size_t step)> seek_to;  // ends the run; the next starts at the step
   std::function<void(int delta)> change_volume;   // percent
   // Hosts that seek by time and step frames; empty: those actions do nothing.
-  std::function<void(pc::Nanos delta)> seek_by;  // show time from the frame shown
-  std::function<void(int frames)> step;          // frames from the frame shown
-  std::function<void()> toggle_mute;
+  std::function<void(pc::Nanos delta)> seek_by = {};  // show time from the frame shown
+  std::function<void(int frames)> step = {};          // frames from the frame shown
+  std::function<void()> toggle_mute = {};
 };
 
 // Carries out action in the run whose current sequence step is step (none before the first

@@ -24,6 +24,16 @@ std::string scene_names() {
   return names;
 }
 
+std::string step_name(std::size_t step) {
+  const auto& steps = scene_sequence();
+  int occurrence = 0;
+  for (std::size_t i = 0; i <= step; ++i) {
+    if (std::strcmp(steps[i].name, steps[step].name) == 0) ++occurrence;
+  }
+  std::string name = steps[step].name;
+  return occurrence > 1 ? name + ":" + std::to_string(occurrence) : name;
+}
+
 std::optional<ShowPoint> parse_show_point(const std::string& text, std::string& error) {
   if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) {
     char* end = nullptr;

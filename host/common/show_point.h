@@ -20,6 +20,8 @@ struct ShowPoint {
 std::optional<ShowPoint> parse_show_point(const std::string& text, std::string& error);
 // The scene names the show's sequence knows, for messages: "opening, cube, ...".
 std::string scene_names();
+// A step of the sequence as parse_show_point reads it back: "cube", "circle_transition:2".
+std::string step_name(std::size_t step);
 
 // The sequence step a starting scene stands at: the first step after the one before (none at
 // the show's start) that calls the scene of that name.

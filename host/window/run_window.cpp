@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,11 +77,18 @@ int run_window(const Options& options) {
   }
   const auto refresh =
       static_cast<pc::Nanos>(1e9 / (display_hz > 0 ? display_hz : kUnknownDisplayHz));
+  EventLog events;
+  if (!options.events_file.empty() && !events.open(options.events_file, error)) {
+    std::fprintf(stderr, "glimbor: %s\n", error.c_str());
+    window.reset();
+    SDL_Quit();
+    return 1;
+  }
   install_stop_signals();
   // The sound system starts here, on the thread that started the video.
   const bool sound = !options.no_sound && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 
-  WindowLink link(kContentPeriod + kHandOver + refresh / 2);
+  WindowLink link(kContentPeriod + kHandOver + refresh / 2, events);
   link.set_pacing(pacing_word(choice.pacing));
   int status = 0;
   std::thread show([&] {
@@ -126,6 +134,7 @@ int run_window(const Options& options) {
     const FramePtr a = p ? find_frame(kept, p->first) : nullptr;
     if (a != nullptr) {
       window->present(a, p->weight > 0 ? find_frame(kept, p->second) : nullptr, p->weight);
+      link.presented(a->stamp.number);
       stats.presented(steady_seconds());
       stats.first_picture(steady_seconds() - wall_start);
       const pc::Nanos shown = steady_now();
@@ -146,6 +155,8 @@ int run_window(const Options& options) {
     while (next_refresh <= steady_now()) next_refresh += refresh;
   }
   show.join();
+  link.apply(*window);
+  events.write("ended " + std::to_string(status));
   const double wall = steady_seconds() - wall_start;
   if (options.stats) {
     std::fputs(stats

@@ -9,6 +9,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hal/hal.h"
@@ -17,6 +19,7 @@
 #include "host/common/escape_control.h"
 #include "host/common/run_sequence.h"
 #include "host/common/show_action.h"
+#include "host/common/show_point.h"
 #include "host/common/show_run.h"
 #include "host/common/show_timeline.h"
 #include "host/common/study_overlay.h"
@@ -173,7 +176,10 @@ class Session {
   bool start_missed_ = false;  // the show ended before --start: nothing of it was shown
   bool live_ = false;          // this run is seen: the clock runs in real time
   bool told_silent_ = false;
-  pc::Nanos shown_time_ = 0;  // show time played in the window, over all runs
+  bool shown_ = false;                    // a picture of the show has been handed over
+  std::optional<std::string> scene_due_;  // a scene whose first frame comes next
+  std::uint64_t last_frame_ = 0;          // the show's number of the frame handed over last
+  pc::Nanos shown_time_ = 0;              // show time played in the window, over all runs
   std::uint64_t shown_frames_ = 0;
   TextScreen last_screen_;
 
@@ -316,6 +322,7 @@ void Session::pause(pc::Machine& machine, RunSequence& sequence, const EventHand
     if (current_ != nullptr) present(*current_, current_step_);
   };
   redraw();
+  window_.announce_shown("paused " + std::to_string(last_frame_));
   std::vector<SDL_Event> after;
   bool resume = false;
   bool step_on = false;
@@ -352,6 +359,7 @@ void Session::pause(pc::Machine& machine, RunSequence& sequence, const EventHand
   window_.set_title(kTitle);
   kit::pause_output(false);
   machine.resume();
+  window_.announce_now("resumed");
   // A seek or a step asked now arrives paused; the rest plays on.
   for (const SDL_Event& e : after) handle(e);
   paused_ = false;
@@ -388,12 +396,17 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
   const TextScreen prompt = text_screen_of(machine);
   const bool with_prompt = first && !options_.no_prompt;
   const pc::Nanos prompt_end = wall_now() + kPromptBefore;
-  if (with_prompt) show_text(prompt, 0, false);
+  if (with_prompt) {
+    window_.announce("prompt");
+    show_text(prompt, 0, false);
+  }
 
   EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
                        options_.escape_at, hold_time(options_.max_seconds, options_.until));
   RunEnd end;
   bool row_open = false;
+  bool run_shown = false;  // this run's first picture has been handed over
+  scene_due_.reset();
 
   // The start point: the prompt's second runs out, the music goes over to the output device
   // and the clock to real time.
@@ -404,22 +417,39 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
        },
        [this] { tell_silent(); }, [this](std::optional<std::size_t>) { live_ = true; }},
       hold);
+  // The music for the summary. Stopped at a frame in virtual time the show's own record serves:
+  // refreshing it there would move the capture device on, which a headless run does not do.
+  auto music_now = [&] {
+    if (sequence.live()) return music_point_now();
+    const MusicInfo& info = music_last_information();
+    return MusicPoint{info.position, info.row};
+  };
   auto open_row = [&](std::uint64_t first_frame) {
     const auto step = sequence.step();
     if (!step) return;
     summary_.scenes.push_back(
-        begin_scene_row(scene_sequence()[*step].name, first_frame, music_point_now()));
+        begin_scene_row(scene_sequence()[*step].name, first_frame, music_now()));
     row_open = true;
+    scene_due_ = step_name(*step);
   };
   auto close_row = [&] {
     if (!row_open) return;
-    end_scene_row(summary_.scenes.back(), machine.frames_presented(), music_point_now(),
+    end_scene_row(summary_.scenes.back(), machine.frames_presented(), music_now(),
                   static_cast<double>(machine.now() -
                                       std::max(sequence.scene_start(), sequence.live_from())) /
                       kNanosPerSecond);
     row_open = false;
   };
   auto seek_point = [&](const ShowPoint& to) {
+    char at[32];
+    if (to.step) {
+      std::snprintf(at, sizeof at, " %.3f",
+                    static_cast<double>(machine.now() - sequence.scene_start()) / kNanosPerSecond);
+      window_.announce_now("seek " + step_name(*to.step) + at);
+    } else {
+      std::snprintf(at, sizeof at, "%.3f", static_cast<double>(to.time) / kNanosPerSecond);
+      window_.announce_now(std::string("seek ") + at);
+    }
     end.next = Next::again;
     close_row();
     sequence.seek_to(to);
@@ -508,6 +538,15 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
     if (sequence.aborting() || closed_) return;
     // The frame goes to the window first: a pause holds at the frame on the screen.
     ++shown_frames_;
+    if (!run_shown) {
+      window_.announce((shown_ ? "seeked " : "show ") + std::to_string(frame.number));
+      run_shown = shown_ = true;
+    }
+    if (scene_due_) {
+      window_.announce("scene " + *scene_due_ + " " + std::to_string(frame.number));
+      scene_due_.reset();
+    }
+    last_frame_ = frame.number;
     current_ = &frame;
     current_step_ = sequence.step();
     present(frame, current_step_);
@@ -564,6 +603,7 @@ int Session::play() {
       continue;
     }
     if (end.next == Next::finish && !options_.no_prompt) {
+      window_.announce("restored");
       show_text(last_screen_, wall_now() + kPromptAfter, true);
     }
     break;

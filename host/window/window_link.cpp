@@ -28,6 +28,43 @@ void WindowLink::hide() {
   hide_ = true;
 }
 
+void WindowLink::announce(std::string event) {
+  if (!log_.is_open()) return;
+  std::lock_guard lock(mutex_);
+  events_due_.emplace_back(frames_.received(), std::move(event));
+}
+
+void WindowLink::announce_shown(std::string event) {
+  if (!log_.is_open()) return;
+  const std::uint64_t received = frames_.received();
+  std::lock_guard lock(mutex_);
+  events_due_.emplace_back(received > 0 ? std::optional(received - 1) : std::nullopt,
+                           std::move(event));
+}
+
+void WindowLink::announce_now(std::string event) {
+  if (!log_.is_open()) return;
+  std::lock_guard lock(mutex_);
+  events_due_.emplace_back(std::nullopt, std::move(event));
+}
+
+void WindowLink::presented(std::uint64_t number) {
+  std::lock_guard lock(mutex_);
+  if (!presented_ || number > *presented_) presented_ = number;
+  log_due();
+}
+
+// In order: an event waits for the ones before it.
+void WindowLink::log_due() {
+  std::size_t due = 0;
+  for (; due < events_due_.size(); ++due) {
+    const auto& frame = events_due_[due].first;
+    if (frame && !(presented_ && *frame <= *presented_)) break;
+    log_.write(events_due_[due].second);
+  }
+  events_due_.erase(events_due_.begin(), events_due_.begin() + static_cast<std::ptrdiff_t>(due));
+}
+
 void WindowLink::post(const SDL_Event& e) {
   std::lock_guard lock(mutex_);
   events_.push_back(e);
@@ -42,6 +79,7 @@ void WindowLink::apply(Window& window) {
     title.swap(title_);
     hide = hide_;
     hide_ = false;
+    log_due();
   }
   if (title) window.set_title(title->c_str());
   if (hide) window.hide();

@@ -13,8 +13,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/common/received_frames.h"
+#include "host/window/event_log.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {
@@ -23,7 +26,8 @@ class Window;
 
 class WindowLink {
  public:
-  explicit WindowLink(pc::Nanos shown_after) : shown_after_(shown_after) {}
+  // Events go to log (an unopened log: none are kept).
+  WindowLink(pc::Nanos shown_after, EventLog& log) : log_(log), shown_after_(shown_after) {}
 
   // --- The show's thread. ---
   void show(const pc::Frame& frame, std::shared_ptr<const OverlayLayer> overlay = nullptr) {
@@ -43,12 +47,21 @@ class WindowLink {
   void set_pacing(const char* word) { pacing_ = word; }
   // The show is over: the window's loop ends.
   void finish() { frames_.finish(); }
+  // An event, logged once the next frame handed over (or a later one) has been presented.
+  void announce(std::string event);
+  // An event about the frame handed over last, logged once it (or a later one) is presented.
+  void announce_shown(std::string event);
+  // An event logged at the window's next turn.
+  void announce_now(std::string event);
 
   // --- The window's thread. ---
   ReceivedFrames& frames() { return frames_; }
   void post(const SDL_Event& e);
-  // Carries out what the show asked of the window since the last call.
+  // Carries out what the show asked of the window since the last call, and logs the events
+  // whose pictures have been presented.
   void apply(Window& window);
+  // Frame number (as received) has been presented.
+  void presented(std::uint64_t number);
   void set_shown_after(pc::Nanos delay) { shown_after_.store(delay, std::memory_order_relaxed); }
   pc::Nanos sound_latency() const { return sound_latency_; }
 
@@ -59,6 +72,11 @@ class WindowLink {
   std::deque<SDL_Event> events_;
   std::optional<std::string> title_;
   bool hide_ = false;
+  void log_due();  // with mutex_ held
+  EventLog& log_;
+  // Events waiting for the frame of that number (as received) to be presented; none: at once.
+  std::vector<std::pair<std::optional<std::uint64_t>, std::string>> events_due_;
+  std::optional<std::uint64_t> presented_;
   std::atomic<pc::Nanos> shown_after_;
   std::atomic<pc::Nanos> sound_latency_{0};
   const char* pacing_ = "";

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "host/common/options.h"
+#include "host/common/show_point.h"
+#include "show/show.h"
 
 namespace glimbor::host {
 namespace {
@@ -67,9 +69,10 @@ TEST(Options, WindowScalersAndPacing) {
   EXPECT_EQ(parse({"--scaler", "auto"}).options.scaler, Scaler::automatic);
   EXPECT_EQ(parse({"--pacing", "exact"}).options.pacing, Pacing::exact);
   EXPECT_EQ(parse({"--pacing", "vsync"}).options.pacing, Pacing::vsync);
-  const Parsed p = parse({"--pacing", "blend", "--stats"});
+  const Parsed p = parse({"--pacing", "blend", "--stats", "--events", "e.txt"});
   EXPECT_EQ(p.options.pacing, Pacing::blend);
   EXPECT_TRUE(p.options.stats);
+  EXPECT_EQ(p.options.events_file, "e.txt");
   EXPECT_EQ(parse({"--pacing", "auto"}).options.pacing, Pacing::automatic);
 }
 
@@ -118,6 +121,15 @@ TEST(Options, ShowPointsAndListening) {
     EXPECT_EQ(q.options.start->step, c.step) << c.text;
     EXPECT_EQ(q.options.start->time, c.time) << c.text;
   }
+  // Every step of the sequence reads back as itself; the second call of a scene with ":2".
+  for (std::size_t step = 0; step < scene_sequence().size(); ++step) {
+    std::string error;
+    const auto point = parse_show_point(step_name(step), error);
+    ASSERT_TRUE(point.has_value()) << step_name(step) << ": " << error;
+    EXPECT_EQ(point->step, step) << step_name(step);
+  }
+  EXPECT_EQ(step_name(6), "circle_transition:2");
+
   const Parsed defaults = parse({});
   EXPECT_FALSE(defaults.options.start || defaults.options.until || defaults.options.loop ||
                defaults.options.no_prompt || defaults.options.separation);
@@ -153,6 +165,7 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--pacing", "smooth"},
       {"--headless", "--pacing", "exact"},  // pacing and its figures are the window's
       {"--headless", "--stats"},
+      {"--headless", "--events", "e.txt"},
       {"--headless", "--frames", "out", "--every", "0"},
       {"--headless", "--every", "2"},  // --every without --frames
       {"--escape-at", "-3"},

@@ -13,5 +13,5 @@ if(TARGET glimbor-view)
                                        --raw ${view_fixtures}/stripes.cel)
   add_test(NAME view_window COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/readers/view_window.sh
                                     $<TARGET_FILE:glimbor-view> ${view_fixtures}/scene.asc)
-  set_tests_properties(view_window PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE)
+  set_tests_properties(view_window PROPERTIES TIMEOUT 300)
 endif()

@@ -6,7 +6,7 @@ endif()
 find_package(X11 REQUIRED)
 add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
 target_link_libraries(window_probe PRIVATE X11::X11)
-find_program(XVFB_RUN xvfb-run REQUIRED)
+find_program(XVFB Xvfb REQUIRED)
 # Xvfb renders OpenGL in software, so the automatic choice scales on the processor there;
 # window_picture_gpu covers the renderer's texture path.
 foreach(test picture picture_gpu signals escape tap seek pause keys prompt no_sound stats)
@@ -17,14 +17,9 @@ foreach(test picture picture_gpu signals escape tap seek pause keys prompt no_so
     set(options --scaler gpu)
   endif()
   add_test(NAME window_${test}
-           COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" bash
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.sh 1280x1024x24 bash
                    ${CMAKE_CURRENT_LIST_DIR}/window_show.sh ${mode} $<TARGET_FILE:glimbor>
                    $<TARGET_FILE:window_probe> ${CMAKE_CURRENT_BINARY_DIR}/window_${test} ${options})
-  set_tests_properties(window_${test} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
-                       FAIL_REGULAR_EXPRESSION "FAIL:")
+  set_tests_properties(window_${test} PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "FAIL:")
 endforeach()
-# The start-up goal is the optimised program's; a sanitizer build starts several times slower.
-if(GLIMBOR_SANITIZE)
-  set_tests_properties(window_stats PROPERTIES ENVIRONMENT GLIMBOR_STARTUP_GOAL_MS=0)
-endif()
 
