@@ -110,6 +110,7 @@ int run_window(const Options& options) {
       if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && e.key.keysym.sym == SDLK_f &&
           (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) {
         window->toggle_fullscreen();
+        link.announce_now(std::string("fullscreen ") + (window->fullscreen() ? "on" : "off"));
       }
       link.post(e);
     });

@@ -395,6 +395,10 @@ void Window::toggle_fullscreen() {
   dirty_ = true;
 }
 
+bool Window::fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void Window::hide() {
   SDL_HideWindow(window_);
 }

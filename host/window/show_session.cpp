@@ -160,8 +160,9 @@ class Session {
   void change_volume(int delta);
   void toggle_mute();
   void tell_silent();
-  // A key for the display and the views; true if it was one.
-  bool study_key(const SDL_Event& e);
+  // A key for the display and the views: the event that tells what it changed, if it was one.
+  std::optional<std::string> study_key(const SDL_Event& e);
+  std::string volume_event() const;
   // The frame shown (in the chosen view, with what is drawn over it).
   void present(const pc::Frame& frame, std::optional<std::size_t> step);
   std::shared_ptr<const OverlayLayer> overlay(const pc::Frame& frame,
@@ -237,8 +238,12 @@ void Session::toggle_mute() {
   kit::set_volume_percent(muted_ ? 0 : volume_);
 }
 
-bool Session::study_key(const SDL_Event& e) {
-  if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return false;
+std::string Session::volume_event() const {
+  return "volume " + std::to_string(muted_ ? 0 : volume_);
+}
+
+std::optional<std::string> Session::study_key(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return std::nullopt;
   StudyView view = view_;
   switch (study_key_of(e.key, view)) {
     case StudyKey::display: {
@@ -246,18 +251,18 @@ bool Session::study_key(const SDL_Event& e) {
           display_ == DisplayMode::shown ||
           (display_ == DisplayMode::automatic && (paused_ || wall_now() < display_until_));
       display_ = visible ? DisplayMode::hidden : DisplayMode::shown;
-      return true;
+      return std::string("display ") + (visible ? "hidden" : "shown");
     }
     case StudyKey::overlay:
       study_ = !study_;
-      return true;
+      return std::string("overlay ") + (study_ ? "on" : "off");
     case StudyKey::view:
       view_ = view;
-      return true;
+      return std::string("view ") + study_view_name(view);
     case StudyKey::none:
-      return false;
+      return std::nullopt;
   }
-  return false;
+  return std::nullopt;
 }
 
 std::shared_ptr<const OverlayLayer> Session::overlay(const pc::Frame& frame,
@@ -335,14 +340,17 @@ void Session::pause(pc::Machine& machine, RunSequence& sequence, const EventHand
       }
       const bool key = e.type == SDL_KEYDOWN && e.key.repeat == 0;
       const ShowAction a = key ? action_of(e.key) : ShowAction::none;
+      std::optional<std::string> changed = study_key(e);
       if (a == ShowAction::louder || a == ShowAction::quieter) {
         change_volume(a == ShowAction::louder ? kVolumeStep : -kVolumeStep);
-        redraw();
+        changed = volume_event();
       } else if (a == ShowAction::mute) {
         toggle_mute();
+        changed = volume_event();
+      }
+      if (changed) {
         redraw();
-      } else if (study_key(e)) {
-        redraw();
+        window_.announce_shown(*changed);
       } else if (a == ShowAction::pause) {
         resume = true;
       } else if (a == ShowAction::step_on && !sequence.live()) {
@@ -359,12 +367,13 @@ void Session::pause(pc::Machine& machine, RunSequence& sequence, const EventHand
   window_.set_title(kTitle);
   kit::pause_output(false);
   machine.resume();
-  window_.announce_now("resumed");
   // A seek or a step asked now arrives paused; the rest plays on.
   for (const SDL_Event& e : after) handle(e);
   paused_ = false;
   display_until_ = wall_now() + kDisplayFor;
-  if (!sequence.aborting() && !step_on && !sequence.live()) sequence.go_live();
+  if (sequence.aborting() || step_on) return;
+  window_.announce_now("resumed");
+  if (!sequence.live()) sequence.go_live();
 }
 
 RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold) {
@@ -481,10 +490,16 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
                               [&](std::size_t to) {
                                 seek_point(ShowPoint{to, 0});
                               },
-                              [&](int delta) { change_volume(delta); },
+                              [&](int delta) {
+                                change_volume(delta);
+                                window_.announce(volume_event());
+                              },
                               seek_by,
                               step_frames,
-                              [&] { toggle_mute(); }};
+                              [&] {
+                                toggle_mute();
+                                window_.announce(volume_event());
+                              }};
   handle = [&](const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
       if (!closed_) window_.hide();
@@ -503,7 +518,10 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
     }
     if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return;
     display_until_ = wall_now() + kDisplayFor;
-    if (study_key(e)) return;
+    if (const auto changed = study_key(e)) {
+      window_.announce(*changed);
+      return;
+    }
     apply_action(action_of(e.key), escape, sequence.step(), machine.now() - sequence.scene_start(),
                  controls);
   };
@@ -533,7 +551,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
       }
       if (!arrived) open_row(frame.number);
     }
-    if (!arrived && start) display_until_ = wall_now() + kDisplayFor;  // a seek has arrived
+    if (!arrived && !first) display_until_ = wall_now() + kDisplayFor;  // a seek has arrived
     arrived = true;
     if (sequence.aborting() || closed_) return;
     // The frame goes to the window first: a pause holds at the frame on the screen.

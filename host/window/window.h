@@ -44,6 +44,7 @@ class Window {
   // for a screenshot) and passes every event to on_event.
   void pump(const std::function<void(const SDL_Event&)>& on_event);
   void toggle_fullscreen();
+  bool fullscreen() const;
   // In fullscreen: switches the display to a mode of about 70 Hz if it has one; true if so.
   bool use_70_hz_mode();
   void hide();
