@@ -70,10 +70,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   CLI::App app{
       "glimbor: a 1990s PC demo, six music-driven scenes in 320x200x256 with a four-channel "
       "tracker module.\nWithout options it plays in a window with sound.\n"
-      "Keys in the window: Escape (a tap) ends the current scene, held it ends the show; Space "
-      "pauses and resumes; Page Down or N: next scene; Page Up or B: the start of this scene (of "
-      "the one before within its first second); Home: the show from the start; + and -: volume; "
-      "F11 or Alt+Enter: fullscreen; F12: screenshot.",
+      "Keys in the window: Escape (a tap) ends the current scene, held it ends the show, as Q "
+      "does; Space pauses and resumes; Left and Right: 5 s back and on, Down and Up: 60 s; . and "
+      ",: a frame on and back (paused); Page Down or N: next scene; Page Up or B: the start of "
+      "this scene (of the one before within its first second); Home: the show from the start; + "
+      "and -: volume; M: mute; F, F11 or Alt+Enter: fullscreen; F12: screenshot; O: the "
+      "on-screen display for good, or none; I: the study overlay; 1-5: the picture, BufferA, "
+      "BufferB, BufferC, the distortion map.",
       "glimbor"};
   app.set_version_flag("--version", std::string("glimbor ") + GLIMBOR_VERSION);
 

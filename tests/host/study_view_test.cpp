@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "host/common/options.h"
+#include "host/common/show_timeline.h"
+#include "host/common/study_overlay.h"
 #include "host/common/study_view.h"
 #include "host/headless/headless.h"
 #include "tests/host/temp_files.h"
@@ -123,6 +125,74 @@ TEST(StudyView, NamesRoundTripAndUnknownOnesAreRefused) {
   EXPECT_EQ(parse_options(4, without_frames, options, out, err), kExitUsage);
   const char* unknown[] = {"glimbor", "--headless", "--frames", "d", "--view", "buffer-d"};
   EXPECT_EQ(parse_options(6, unknown, options, out, err), kExitUsage);
+}
+
+// The seek bar's marks are where a headless run's summary puts the scenes, with either device.
+TEST(ShowTimeline, MarksTheScenesWhereAWholeRunStartsThem) {
+  for (const bool silent : {false, true}) {
+    const std::string json = temp_path("timeline.json").string();
+    std::vector<const char*> args = {"--json", json.c_str()};
+    if (silent) args.push_back("--no-sound");
+    run_glimbor(args);
+    const std::vector<std::uint8_t> bytes = read_file(json);
+    fs::remove(json);
+    const std::string text(bytes.begin(), bytes.end());
+    const ShowTimeline& timeline = show_timeline(silent);
+    std::size_t at = 0;
+    for (std::size_t step = 0; step < kSceneSteps; ++step) {
+      at = text.find("\"first_frame\": ", at);
+      ASSERT_NE(at, std::string::npos) << step;
+      at += 15;
+      EXPECT_EQ(std::stoull(text.substr(at)), timeline.first_frames[step]) << silent << step;
+    }
+    const std::size_t frames = text.find("\"frames\": ");
+    ASSERT_NE(frames, std::string::npos);
+    EXPECT_EQ(std::stoull(text.substr(frames + 10)), timeline.frames) << silent;
+  }
+}
+
+// The layer covers the picture only where something is drawn, in its own colours, and lets
+// the picture show through the shaded backing.
+TEST(StudyOverlay, DrawsOverThePictureOnlyWhereItHasSomething) {
+  OverlayLayer layer;
+  std::array<std::uint8_t, 768> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
+  StudyInfo info;
+  info.frame = 6000;
+  info.time = frame_time(6000);
+  info.timeline = &show_timeline(false);
+  info.step = 2;
+  info.palette = palette.data();
+  draw_display(info, layer);
+  EXPECT_FALSE(layer.empty);
+  // Along the bottom only, and the picture shows through the backing between the lines.
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    if (i / kFrameWidth < 170) {
+      ASSERT_EQ(layer.cover[i], 0) << i;
+    }
+  }
+  // The scene marks on the seek bar: the credits start at frame 4651 of 13728.
+  const int credits_x = 8 + (kFrameWidth - 16) * 4651 / 13728;
+  const std::size_t mark = static_cast<std::size_t>(188 * kFrameWidth + credits_x);
+  EXPECT_EQ(layer.cover[mark], 255);
+  EXPECT_LT(layer.cover[mark + 3], 255);  // beside it the shaded backing
+
+  draw_study(info, layer);
+  // The palette strip: colour c in column 32 + c, as the DAC widens it.
+  const std::size_t strip = static_cast<std::size_t>(32 * kFrameWidth + 32 + 200);
+  EXPECT_EQ(layer.rgb[strip * 3], widen_component(palette[600]));
+  EXPECT_EQ(layer.rgb[strip * 3 + 2], widen_component(palette[602]));
+
+  std::array<std::uint8_t, kFrameWidth * 3> row{};
+  row.fill(100);
+  composite_row(layer, 100, row.data());  // a row the layer leaves alone
+  EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](auto b) { return b == 100; }));
+  composite_row(layer, 188, row.data());
+  EXPECT_EQ(row[static_cast<std::size_t>(credits_x) * 3], 255);  // the mark's yellow
+  EXPECT_EQ(row[static_cast<std::size_t>(credits_x) * 3 + 2], 40);
+  layer.clear();
+  EXPECT_TRUE(layer.empty);
+  EXPECT_TRUE(std::all_of(layer.cover.begin(), layer.cover.end(), [](auto c) { return c == 0; }));
 }
 
 }  // namespace

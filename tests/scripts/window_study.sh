@@ -3,7 +3,8 @@
 #   window_study.sh MODE GLIMBOR PROBE WORKDIR
 # MODE step:    paused, '.' and ',' step frames both ways and 1-5 change the view; each F12
 #               screenshot is, pixel for pixel, the picture headless --frames (--view) writes
-#               for that frame, though the on-screen display is up meanwhile.
+#               for that frame, though the on-screen display is up meanwhile; keys pressed
+#               while a step back replays the show are not lost.
 # MODE display: O and I draw the display and the overlay over the picture and take them away
 #               again; a view of a buffer the scene does not use says so.
 # MODE keys:    Right and Up seek 5 s and 60 s on, Left and Down back (not before the start),
@@ -128,6 +129,11 @@ step)
   key 1 "view screen"
   expect_frame $((paused + 2)) ref_screen
   echo "ok: views 2-5 are the --view pictures of the frame, also after a step"
+  # The second step back is pressed while the show runs again to the first one's frame.
+  xdotool key comma comma
+  wait_event "paused $paused"
+  expect_frame "$paused" ref_screen
+  echo "ok: a key pressed during a step back's replay is not lost"
   key space resumed
   key q 'ended [0-9]+'
   expect_clean_exit "Q"
