@@ -133,7 +133,11 @@ void draw_display(const StudyInfo& info, OverlayLayer& layer) {
   box(layer, 0, kDisplayTop, kFrameWidth, kFrameHeight - kDisplayTop, kBlack, kShade);
   text(layer, kMargin, kDisplayText, stage_text(info), kInk);
   std::string middle = info.paused ? "PAUSED" : "";
-  if (info.muted || info.volume < 100) middle += (middle.empty() ? "" : "   ") + volume_text(info);
+  const auto add = [&middle](const std::string& word) {
+    middle += (middle.empty() ? "" : "   ") + word;
+  };
+  if (info.view != StudyView::screen) add(study_view_label(info.view));
+  if (info.muted || info.volume < 100) add(volume_text(info));
   text(layer, (kFrameWidth - text_width(middle)) / 2, kDisplayText, middle, kInk);
   const std::string times =
       clock_text(info.time, 1) + " / " + clock_text(frame_time(info.timeline->frames), 1);

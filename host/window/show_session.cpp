@@ -159,6 +159,7 @@ class Session {
   void set_paused_title();
   void change_volume(int delta);
   void toggle_mute();
+  void apply_volume();
   void tell_silent();
   // A key for the display and the views: the event that tells what it changed, if it was one.
   std::optional<std::string> study_key(const SDL_Event& e);
@@ -230,12 +231,18 @@ void Session::tell_silent() {
 void Session::change_volume(int delta) {
   volume_ = std::clamp(volume_ + delta, 0, kMaxVolume);
   muted_ = false;
-  kit::set_volume_percent(volume_);
+  apply_volume();
 }
 
 void Session::toggle_mute() {
   muted_ = !muted_;
-  kit::set_volume_percent(muted_ ? 0 : volume_);
+  apply_volume();
+}
+
+// Only once the run is heard: a change reaches the capture device of a run still in virtual
+// time, whose mixing must go on exactly as in a headless run.
+void Session::apply_volume() {
+  if (live_) kit::set_volume_percent(muted_ ? 0 : volume_);
 }
 
 std::string Session::volume_event() const {
@@ -398,7 +405,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
   setup.seen_at = [this](pc::Nanos t) {
     return pc::field_seen_from(t) + (live_ ? window_.shown_after() : 0);
   };
-  setup.volume = volume_;
+  setup.volume = muted_ ? 0 : volume_;
   setup.separation = options_.separation.value_or(kWindowSeparation);
   kit::configure(setup);
 
@@ -419,13 +426,16 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
 
   // The start point: the prompt's second runs out, the music goes over to the output device
   // and the clock to real time.
-  RunSequence sequence(
-      machine, escape, start,
-      {[&] {
-         if (with_prompt && !show_text(prompt, prompt_end, false)) escape.hold();
-       },
-       [this] { tell_silent(); }, [this](std::optional<std::size_t>) { live_ = true; }},
-      hold);
+  RunSequence sequence(machine, escape, start,
+                       {[&] {
+                          if (with_prompt && !show_text(prompt, prompt_end, false)) escape.hold();
+                        },
+                        [this] { tell_silent(); },
+                        [this](std::optional<std::size_t>) {
+                          live_ = true;
+                          apply_volume();
+                        }},
+                       hold);
   // The music for the summary. Stopped at a frame in virtual time the show's own record serves:
   // refreshing it there would move the capture device on, which a headless run does not do.
   auto music_now = [&] {
