@@ -161,6 +161,8 @@ class Session {
   void toggle_mute();
   void apply_volume();
   void tell_silent();
+  // The window's events, those carried over from the run before first.
+  void take_events(const EventHandler& handler);
   // A key for the display and the views: the event that tells what it changed, if it was one.
   std::optional<std::string> study_key(const SDL_Event& e);
   std::string volume_event() const;
@@ -197,7 +199,15 @@ class Session {
   // While the frame shown is being presented: it and its scene call, for redrawing it paused.
   const pc::Frame* current_ = nullptr;
   std::optional<std::size_t> current_step_;
+  std::vector<SDL_Event> carried_;  // keys that came while a seek ended the run before
 };
+
+void Session::take_events(const EventHandler& handler) {
+  std::vector<SDL_Event> carried;
+  carried.swap(carried_);
+  for (const SDL_Event& e : carried) handler(e);
+  window_.events(handler);
+}
 
 bool Session::show_text(const TextScreen& screen, pc::Nanos until, bool key_ends) {
   pc::Frame f;
@@ -339,8 +349,8 @@ void Session::pause(pc::Machine& machine, RunSequence& sequence, const EventHand
   bool resume = false;
   bool step_on = false;
   while (!resume && !stop_requested()) {
-    window_.wait_event(std::chrono::milliseconds(kPausedWaitMs));
-    window_.events([&](const SDL_Event& e) {
+    if (carried_.empty()) window_.wait_event(std::chrono::milliseconds(kPausedWaitMs));
+    take_events([&](const SDL_Event& e) {
       if (resume) {
         after.push_back(e);
         return;
@@ -517,7 +527,12 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
       escape.hold();
       return;
     }
-    if (sequence.aborting() || closed_) return;
+    if (closed_) return;
+    if (sequence.aborting()) {
+      // A key pressed while a seek is under way is for the run that follows.
+      if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) carried_.push_back(e);
+      return;
+    }
     if (is_escape(e)) {
       if (e.type == SDL_KEYUP) {
         escape.escape_released(wall_now());
@@ -579,7 +594,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
     current_step_ = sequence.step();
     present(frame, current_step_);
     if (sequence.live()) {
-      window_.events(handle);
+      take_events(handle);
     } else {
       pause(machine, sequence, handle);  // arrived paused: frame by frame
     }
