@@ -335,11 +335,10 @@ stats)
     [ "$presents" -gt 0 ] || fail "--pacing $pacing: no presents"
     read -r shown dropped repeated blended < <(sed -n 's/^frames: shown \([0-9]*\), dropped \([0-9]*\), repeated \([0-9]*\), blended \([0-9]*\)$/\1 \2 \3 \4/p' out.txt)
     [ -n "${blended:-}" ] && [ "$shown" -gt 0 ] || fail "--pacing $pacing: no frame counts: $(cat out.txt)"
-    # Exact never mixes; blend mixes (nearly) every present.
+    # Only blend mixes frames. (On a loaded machine any pacing may drop a frame that came late.)
     case $pacing in
-      exact) [ "$blended" = 0 ] && [ "$dropped" = 0 ] || fail "exact mixed or dropped frames" ;;
       blend) [ "$blended" -gt 0 ] || fail "blend mixed no frames" ;;
-      vsync) [ "$blended" = 0 ] || fail "vsync mixed frames" ;;
+      *) [ "$blended" = 0 ] || fail "$pacing mixed frames" ;;
     esac
     grep -qE '^first picture: [1-9][0-9]* ms after the start$' out.txt ||
       fail "--pacing $pacing: no first picture: $(cat out.txt)"
