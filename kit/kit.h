@@ -225,6 +225,7 @@ struct MusicInfo {
   std::uint16_t pattern = 0;
   std::uint16_t speed = 6;
   std::uint16_t tempo = 125;
+  std::uint16_t tick = 0;  // within the row, from 0 to speed - 1
 };
 
 // Result codes: 0 is success.

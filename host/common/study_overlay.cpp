@@ -160,10 +160,10 @@ void draw_study(const StudyInfo& info, OverlayLayer& layer) {
                 static_cast<unsigned long long>(info.frame), clock_text(info.time, 3).c_str(),
                 info.pacing);
   lines[0] = line;
-  std::snprintf(line, sizeof line, "MUSIC POSITION %u  ROW %u  PATTERN %u  SPEED %u  TEMPO %u",
-                unsigned{info.music.position}, unsigned{info.music.row},
-                unsigned{info.music.pattern}, unsigned{info.music.speed},
-                unsigned{info.music.tempo});
+  std::snprintf(
+      line, sizeof line, "MUSIC POSITION %u  ROW %u  TICK %u  PATTERN %u  SPEED %u  TEMPO %u",
+      unsigned{info.music.position}, unsigned{info.music.row}, unsigned{info.music.tick},
+      unsigned{info.music.pattern}, unsigned{info.music.speed}, unsigned{info.music.tempo});
   lines[1] = line;
   lines[2] = info.step ? stage_text(info) : "BEFORE THE FIRST SCENE";
   if (info.step && info.counters.counter != nullptr) {
