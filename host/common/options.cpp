@@ -109,8 +109,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
       ->excludes(headless);
   app.add_option("--events", options.events_file,
                  "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
-                 "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, restored, ended STATUS) to "
-                 "FILE as its picture reaches the screen, each with the seconds since start")
+                 "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, view NAME, display "
+                 "shown|hidden, overlay on|off, volume PERCENT, fullscreen on|off, restored, "
+                 "ended STATUS) to FILE as its picture reaches the screen, each with the seconds "
+                 "since start")
       ->type_name("FILE")
       ->excludes(headless);
   app.add_option("--frames", options.frames_dir, "Write presented frames as PNG into DIR")

@@ -470,15 +470,13 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
     row_open = false;
   };
   auto seek_point = [&](const ShowPoint& to) {
+    // Where to (a scene, or a show time), and how far into the current scene the key came.
+    char where[32];
+    std::snprintf(where, sizeof where, "%.3f", static_cast<double>(to.time) / kNanosPerSecond);
     char at[32];
-    if (to.step) {
-      std::snprintf(at, sizeof at, " %.3f",
-                    static_cast<double>(machine.now() - sequence.scene_start()) / kNanosPerSecond);
-      window_.announce_now("seek " + step_name(*to.step) + at);
-    } else {
-      std::snprintf(at, sizeof at, "%.3f", static_cast<double>(to.time) / kNanosPerSecond);
-      window_.announce_now(std::string("seek ") + at);
-    }
+    std::snprintf(at, sizeof at, " %.3f",
+                  static_cast<double>(machine.now() - sequence.scene_start()) / kNanosPerSecond);
+    window_.announce_now("seek " + (to.step ? step_name(*to.step) : std::string(where)) + at);
     end.next = Next::again;
     close_row();
     sequence.seek_to(to);

@@ -169,22 +169,22 @@ display)
 keys)
   start --start 100 --json keys.json
   wait_event 'show [0-9]+'
-  key Right 'seek [0-9.]+'
-  to=${event#seek }
+  key Right 'seek [0-9.]+ [0-9.]+'
+  to=$(echo "$event" | cut -d' ' -f2)
   wait_event 'seeked [0-9]+'
   awk -v t="$to" 'BEGIN { exit !(t >= 105 && t < 106) }' || fail "Right from 100 s sought $to s"
-  key Up 'seek [0-9.]+'
-  awk -v t="${event#seek }" 'BEGIN { exit !(t >= 165 && t < 166) }' || fail "Up sought $event"
+  key Up 'seek [0-9.]+ [0-9.]+'
+  awk -v t="$(echo "$event" | cut -d' ' -f2)" 'BEGIN { exit !(t >= 165 && t < 166) }' || fail "Up sought $event"
   wait_event 'seeked [0-9]+'
-  key Left 'seek [0-9.]+'
-  awk -v t="${event#seek }" 'BEGIN { exit !(t >= 160 && t < 161) }' || fail "Left sought $event"
+  key Left 'seek [0-9.]+ [0-9.]+'
+  awk -v t="$(echo "$event" | cut -d' ' -f2)" 'BEGIN { exit !(t >= 160 && t < 161) }' || fail "Left sought $event"
   wait_event 'seeked [0-9]+'
-  key Down 'seek [0-9.]+'
-  awk -v t="${event#seek }" 'BEGIN { exit !(t >= 100 && t < 101) }' || fail "Down sought $event"
+  key Down 'seek [0-9.]+ [0-9.]+'
+  awk -v t="$(echo "$event" | cut -d' ' -f2)" 'BEGIN { exit !(t >= 100 && t < 101) }' || fail "Down sought $event"
   wait_event 'seeked [0-9]+'
-  key Down 'seek [0-9.]+'
+  key Down 'seek [0-9.]+ [0-9.]+'
   wait_event 'seeked [0-9]+'
-  key Down 'seek 0.000'
+  key Down 'seek 0.000 [0-9.]+'
   wait_event 'seeked 0'
   echo "ok: Right, Up, Left and Down seek 5 s and 60 s, and not before the start"
   key m 'volume 0'
