@@ -46,20 +46,22 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every benchmark program, then one table of what they and the whole headless show measured.
-bench: build
+# Every benchmark program, then one table of what they and the whole headless show measured;
+# last the web page under a throttled processor (bench/web_load.mjs).
+bench: build web web-test-setup
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	rm -f $(BUILD)/bench/table.txt
 	for b in $(BUILD)/bench/bench_*; do \
 	  GLIMBOR_BENCH_TABLE=$(abspath $(BUILD))/bench/table.txt $$b || exit 1; done
 	scripts/bench_table.sh $(BUILD) $(BUILD)/bench/table.txt
+	node bench/web_load.mjs $(BUILD_WEB) $$(command -v chromium)
 
 # The show as a static web page in $(BUILD_WEB): the core and host/web compiled with emscripten,
 # with libxmp built for WebAssembly from Debian's source package (kept in $(WEB_WORK)).
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 web: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) --target fontgen modgen -j $(JOBS)
+	cmake --build $(BUILD) --target fontgen modgen glimbor -j $(JOBS)
 	$(EMSCRIPTEN_ENV) JOBS=$(JOBS) host/web/libxmp_wasm.sh $(WEB_WORK)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_WORK)/cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DGLIMBOR_LIBXMP_WASM=$(abspath $(WEB_WORK))/libxmp -DGLIMBOR_HOST_TOOLS=$(abspath $(BUILD)) \

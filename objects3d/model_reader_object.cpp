@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "objects3d/object_reading.h"
 #include "objects3d/objects3d.h"
@@ -34,12 +36,15 @@ bool corner_in_range(std::int16_t corner, std::uint16_t vertex_count) {
 constexpr std::uint64_t kShortestVertexLine = 10;
 constexpr std::uint64_t kShortestFaceLine = 8;
 
+// Lines a skip must pass over before it pays for the reads that restore the slots.
+constexpr std::size_t kShortestSkip = kReaderTokenSlots + 2;
+
 // The lines of one object. A name line ends them once the header has given its counts: a list
 // shorter than its count then stops at the next object instead of running through the rest of
 // the file (and taking the next object's entries).
 class ObjectLines {
  public:
-  explicit ObjectLines(ModelReader* reader) : reader_(reader) {}
+  ObjectLines(ModelReader* reader, const ModelLineIndex* index) : reader_(reader), index_(index) {}
   ModelReader* reader() const { return reader_; }
   void end_at_next_name() { end_at_name_ = true; }
 
@@ -54,10 +59,48 @@ class ObjectLines {
     return last;
   }
 
+  // Passes over the lines before the first that ends the scan (the next object's name line and a
+  // line of one token end every scan), and returns them as [first, last) of the index. The reader
+  // is left as reading each of them would leave it: its slots hold the tokens of the lines that
+  // filled them last, which are read again in their order. Without an index, or before the
+  // header has given its counts, nothing is passed over.
+  std::pair<std::size_t, std::size_t> skip(LineScan scan) {
+    if (index_ == nullptr || !end_at_name_ || at_next_object_) return {0, 0};
+    const std::size_t first = index_->line_at(reader_->position);
+    if (first >= index_->size()) return {0, 0};
+    const std::size_t last = index_->scan_end[static_cast<std::size_t>(scan)][first];
+    if (last - first < kShortestSkip) return {0, 0};
+    std::vector<std::uint32_t> fillers;
+    for (std::uint32_t k = static_cast<std::uint32_t>(last - 1);
+         k != ModelLineIndex::kNone && k >= first; k = index_->wider_before[k]) {
+      fillers.push_back(k);
+    }
+    for (auto k = fillers.rbegin(); k != fillers.rend(); ++k) {
+      seek_reader(reader_, static_cast<std::int32_t>(index_->start[*k]));
+      read_line_tokens(reader_);
+    }
+    const std::uint32_t to = last < index_->size() ? index_->start[last] : index_->lines_end;
+    seek_reader(reader_, static_cast<std::int32_t>(to));
+    reader_->position = to;
+    return {first, last};
+  }
+
   // The bytes from the current position to the next object's name line or the end of the file.
   // The reader is left as it was: its current line is read again by the lists.
   std::uint64_t bytes_left() {
     if (at_next_object_) return 0;
+    const std::uint32_t from = reader_->position;
+    if (index_ != nullptr && end_at_name_) {
+      const std::size_t at = index_->line_at(from);
+      if (at != ModelLineIndex::kNone) {
+        const std::size_t name =
+            at < index_->size()
+                ? index_->scan_end[static_cast<std::size_t>(LineScan::next_name)][at]
+                : at;
+        const std::uint32_t end = name < index_->size() ? index_->start[name] : index_->file_end;
+        return end > from ? end - from : 0;
+      }
+    }
     const ModelReader saved = *reader_;
     std::uint32_t end = saved.position;
     for (;;) {
@@ -82,14 +125,25 @@ class ObjectLines {
 
  private:
   ModelReader* reader_;
+  const ModelLineIndex* index_;
   bool end_at_name_ = false;
   bool at_next_object_ = false;
 };
 
 // Header lines up to the one holding "Vertex". Counts it does not give keep the object's.
-void read_header(ObjectLines& lines, Object3D* obj, std::int32_t& vertices, std::int32_t& faces) {
+// Lines passed over in the header give their counts all the same: the last of each counts.
+void read_header(ObjectLines& lines, const ModelLineIndex* index, Object3D* obj,
+                 std::int32_t& vertices, std::int32_t& faces) {
   ModelReader* reader = lines.reader();
-  while (lines.next() != 0) {
+  for (;;) {
+    const auto [first, last] = lines.skip(LineScan::header);
+    if (last > first) {
+      const std::uint32_t v = index->last_vertices[last - 1];
+      const std::uint32_t f = index->last_faces[last - 1];
+      if (v != ModelLineIndex::kNone && v >= first) vertices = index->vertices_value[v];
+      if (f != ModelLineIndex::kNone && f >= first) faces = index->faces_value[f];
+    }
+    if (lines.next() == 0) break;
     if (ObjectLines::is_name_line(reader)) set_object_name(obj, token_text(reader, kSlotName));
     if (find_keyword(reader, "Vertices")) {
       vertices = keyword_value(reader);
@@ -104,10 +158,13 @@ void read_header(ObjectLines& lines, Object3D* obj, std::int32_t& vertices, std:
 void read_vertices(ObjectLines& lines, Object3D* obj) {
   ModelReader* reader = lines.reader();
   while (!find_keyword(reader, "Vertex") && !find_keyword(reader, "list")) {
+    lines.skip(LineScan::vertex_list);
     if (lines.next() == 0) break;
   }
   obj->load_counter = 0;
-  while (lines.next() != 0) {
+  for (;;) {
+    lines.skip(LineScan::vertices);
+    if (lines.next() == 0) break;
     if (find_keyword(reader, "Vertex")) {
       if (obj->load_counter >= obj->vertex_count) return;
       const std::int16_t first = token_value(reader, kSlotFirst);
@@ -125,7 +182,9 @@ void read_vertices(ObjectLines& lines, Object3D* obj) {
 void read_faces(ObjectLines& lines, Object3D* obj) {
   ModelReader* reader = lines.reader();
   obj->load_counter = 0;
-  while (lines.next() != 0) {
+  for (;;) {
+    lines.skip(LineScan::faces);
+    if (lines.next() == 0) break;
     if (!find_keyword(reader, "Face")) continue;
     if (obj->load_counter >= obj->face_count) return;
     obj->faces[obj->load_counter++] =
@@ -149,12 +208,13 @@ bool check_faces(const Object3D* obj, const char* name) {
   return true;
 }
 
-bool read_object_from(ModelReader* reader, Object3D* obj, const char* name, std::int32_t position) {
+bool read_object_from(ModelReader* reader, Object3D* obj, const char* name, std::int32_t position,
+                      const ModelLineIndex* index) {
   seek_reader(reader, position);
-  ObjectLines lines(reader);
+  ObjectLines lines(reader, index);
   std::int32_t vertices = obj->vertex_count;
   std::int32_t faces = obj->face_count;
-  read_header(lines, obj, vertices, faces);
+  read_header(lines, index, obj, vertices, faces);
   // Every listed vertex and face takes a line of its own: counts that the rest of the object
   // cannot hold come from a damaged header, and would only claim storage.
   if (vertices < 0 || faces < 0 ||
@@ -186,7 +246,8 @@ bool read_object_from(ModelReader* reader, Object3D* obj, const char* name, std:
 
 }  // namespace
 
-bool read_object_with(ModelReader* reader, Object3D* obj, const char* name, std::int32_t position) {
+bool read_object_with(ModelReader* reader, Object3D* obj, const char* name, std::int32_t position,
+                      const ModelLineIndex* index) {
   obj->load_counter = 0;
   if (reader_status(reader) != 1) {
     std::printf("Error al abrir %s\n", name);
@@ -197,7 +258,7 @@ bool read_object_with(ModelReader* reader, Object3D* obj, const char* name, std:
   reader->slots = {};
   reader->last_token = 0;
   reader->token_count = 0;
-  return read_object_from(reader, obj, name, position);
+  return read_object_from(reader, obj, name, position, index);
 }
 
 bool read_object(Object3D* obj, const char* name, std::int32_t position) {

@@ -48,16 +48,22 @@ bool load_world(World* world, const char* name) {
   // header, so every object keeps the name "Anonymous". The result is not examined: an object
   // that could not be read stays without geometry. All objects are read through one second
   // reader, each from its header to the next object, so a load reads the file a fixed number of
-  // times however many objects it holds.
+  // times however many objects it holds; the index of its lines lets each object's reads pass
+  // over the lines of the objects after it (a file whose name lines the object reader does not
+  // take for name lines), so the load stays linear in the file's size.
   ModelReader objects_reader;
   open_model_reader(&objects_reader, name);
+  ModelLineIndex index;
+  const bool indexed =
+      reader_status(&objects_reader) == kStatusOpen && build_line_index(&objects_reader, index);
   std::int16_t i = 0;
   while (read_line_tokens(&reader) != 0 && i < world->object_count) {
     if (!find_keyword(&reader, "Named")) continue;
     const auto header = static_cast<std::int32_t>(reader_position(&reader));
     read_line_tokens(&reader);
     if (find_keyword(&reader, "Vertices")) {
-      read_object_with(&objects_reader, &world->objects[i], name, header);
+      read_object_with(&objects_reader, &world->objects[i], name, header,
+                       indexed ? &index : nullptr);
       ++i;
     }
   }

@@ -9,8 +9,8 @@ namespace glimbor::host {
 namespace {
 volatile std::sig_atomic_t stop_signal = 0;
 
-extern "C" void on_stop_signal(int) {
-  stop_signal = 1;
+extern "C" void on_stop_signal(int signal) {
+  if (stop_signal == 0) stop_signal = signal;
 }
 
 }  // namespace
@@ -26,6 +26,23 @@ void install_stop_signals() {
 
 bool stop_requested() {
   return stop_signal != 0;
+}
+
+int stop_signal_number() {
+  return stop_signal;
+}
+
+const char* stop_signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
 }
 
 std::optional<pc::Nanos> hold_time(std::optional<double> max_seconds,

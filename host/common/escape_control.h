@@ -13,6 +13,9 @@ namespace glimbor::host {
 // Ctrl+C, SIGTERM and SIGHUP set a flag that the display callback reads.
 void install_stop_signals();
 bool stop_requested();
+// The first stop signal that came (0: none), and its name ("SIGTERM").
+int stop_signal_number();
+const char* stop_signal_name(int signal);
 
 // The show time from which Escape is held: --max-seconds or a --until time, the earlier.
 std::optional<pc::Nanos> hold_time(std::optional<double> max_seconds,

@@ -1,49 +1,23 @@
 // The command line of the glimbor program.
 #include <CLI/CLI.hpp>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/common/options.h"
+
+#include "host/common/option_checks.h"
+#include "host/common/output_clash.h"
 
 namespace glimbor::host {
 
 namespace {
 constexpr double kMaxSeconds = 1.0e7;
-
-// A whole number of frames that fits the frame counter; CLI11 alone wraps or saturates.
-CLI::Validator frame_number() {
-  return CLI::Validator(
-      [](const std::string& text) {
-        std::uint64_t value = 0;
-        const char* end = text.data() + text.size();
-        const auto [at, ec] = std::from_chars(text.data(), end, value);
-        if (text.empty() || at != end) return "not a frame number: " + text;
-        if (ec == std::errc::result_out_of_range) return "frame number out of range: " + text;
-        return std::string();
-      },
-      "", "frame number");
-}
-
-// Seconds from 0 to kMaxSeconds; NaN and infinities are refused (NaN passes any comparison).
-CLI::Validator show_seconds() {
-  return CLI::Validator(
-      [](const std::string& text) {
-        double value = 0;
-        const char* end = text.data() + text.size();
-        const auto [at, ec] = std::from_chars(text.data(), end, value);
-        if (text.empty() || at != end || ec != std::errc()) return "not a number: " + text;
-        if (!std::isfinite(value) || value < 0 || value > kMaxSeconds) {
-          return "seconds out of range (0 to 10000000): " + text;
-        }
-        return std::string();
-      },
-      "FLOAT in [0 - 1e7]", "seconds");
-}
+constexpr std::uint32_t kMaxEvery = 1'000'000;
 
 constexpr std::uint32_t kMaxRecordScale = 8;
 
@@ -62,6 +36,68 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_record_scale(const 
   const auto down = x == std::string::npos ? across : parse_factor(text.substr(x + 1));
   if (!across || !down) return std::nullopt;
   return std::make_pair(*across, *down);
+}
+
+// Frames beyond any show: their times would not fit the clock's arithmetic.
+constexpr std::uint64_t kFramesBeyondAnyShow = 1'000'000'000'000;
+
+std::string at_seconds(pc::Nanos t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(t) / 1e9);
+  return text;
+}
+
+// A range that captures nothing: the end (--until, or where --max-seconds or --escape-at hold
+// Escape) comes before the start. Scenes and times are compared by when each scene call begins.
+std::string range_error(const Options& options, const std::string& start_text,
+                        const std::string& until_text) {
+  if (!options.start) return {};
+  const ShowPoint& start = *options.start;
+  const bool silent = options.no_sound;
+  const pc::Nanos from = point_time(start, silent);
+  const std::string start_named =
+      "--start " + start_text + (start.step ? " (from " + at_seconds(from) + ")" : "");
+  if (options.until) {
+    const ShowPoint& until = *options.until;
+    const bool before =
+        start.step && until.step ? *until.step <= *start.step : point_time(until, silent) <= from;
+    if (before) {
+      return "--until " + until_text +
+             (until.step && !start.step ? " (from " + at_seconds(point_time(until, silent)) + ")"
+                                        : "") +
+             " does not come after " + (until.step ? "--start " + start_text : start_named);
+    }
+  }
+  // Escape held at a frame still lets that frame be captured.
+  if (options.max_seconds && static_cast<pc::Nanos>(*options.max_seconds * 1e9) < from) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", *options.max_seconds);
+    return "--max-seconds " + std::string(seconds) + " ends the show before " + start_named;
+  }
+  if (options.escape_at && *options.escape_at < kFramesBeyondAnyShow &&
+      pc::retrace_end(static_cast<std::int64_t>(*options.escape_at)) < from) {
+    return "--escape-at " + std::to_string(*options.escape_at) + " (at " +
+           at_seconds(pc::retrace_end(static_cast<std::int64_t>(*options.escape_at))) +
+           ") ends the show before " + start_named;
+  }
+  return {};
+}
+
+// The files the options name, for the check that no two are one.
+std::vector<NamedOutput> named_outputs(const Options& options) {
+  std::vector<NamedOutput> outputs;
+  const auto add = [&](const char* option, const std::string& path, OutputKind kind) {
+    if (!path.empty() && path != kStandardOutput) outputs.push_back({option, path, kind});
+  };
+  add("--frames", options.frames_dir, OutputKind::frames_folder);
+  add("--hashes", options.hashes_file, OutputKind::file);
+  add("--wav", options.wav_file, OutputKind::file);
+  add("--json", options.json_file, OutputKind::file);
+  add("--events", options.events_file, OutputKind::file);
+  add("--record", options.record_file, OutputKind::file);
+  add("--export-module", options.export_module, OutputKind::file);
+  add("--export-module-image", options.export_module_image, OutputKind::file);
+  return outputs;
 }
 }  // namespace
 
@@ -114,13 +150,15 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "ended STATUS) to FILE as its picture reaches the screen, each with the seconds "
                  "since start")
       ->type_name("FILE")
+      ->check(file_name())
       ->excludes(headless);
   app.add_option("--frames", options.frames_dir, "Write presented frames as PNG into DIR")
       ->type_name("DIR")
+      ->check(file_name())
       ->needs(headless);
   app.add_option("--every", options.every, "With --frames: write every N-th frame")
       ->type_name("N")
-      ->check(CLI::Range(1u, 1'000'000u));
+      ->transform(whole_number(1, kMaxEvery));
   std::string view = "screen";
   app.add_option("--view", view,
                  "With --frames: what the pictures show: the screen, a work buffer (BufferA, B, "
@@ -136,17 +174,20 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "Write one line per presented frame: number and XXH3-64 hash of its pixels and "
                  "palette (- for standard output)")
       ->type_name("FILE")
+      ->check(file_name())
       ->needs(headless);
   auto* no_sound = app.get_option("--no-sound");
   app.add_option("--wav", options.wav_file,
                  "Capture the audio as 16-bit stereo 44100 Hz WAV (- for standard output)")
       ->type_name("FILE")
+      ->check(file_name())
       ->needs(headless)
       ->excludes(no_sound);
   app.add_option("--record", options.record_file,
                  "Record the show as a video with its sound: .mkv (lossless FFV1 and FLAC), .mp4 "
                  "(H.264 and AAC) or .webm (VP9 and Opus)")
       ->type_name("FILE")
+      ->check(file_name())
       ->needs(headless)
       ->excludes(no_sound);
   std::string record_scale;
@@ -164,14 +205,15 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_option("--json", options.json_file,
                  "Write the summary as JSON (- for standard output; the table then goes to "
                  "standard error). In the window: the scenes as they were played")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name());
   app.add_option("--escape-at", options.escape_at, "Hold Escape from this presented frame on")
       ->type_name("FRAME")
-      ->check(frame_number());
+      ->transform(whole_number(0, UINT64_MAX));
   app.add_option("--max-seconds", options.max_seconds,
                  "Hold Escape once the show has run this many seconds")
       ->type_name("S")
-      ->check(show_seconds());
+      ->check(seconds_number(kMaxSeconds));
   std::string start_text;
   std::string until_text;
   const auto show_point = CLI::Validator(
@@ -200,26 +242,27 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_option("--volume", options.volume,
                  "Loudness in percent; the show's own fades act under it (default 100)")
       ->type_name("PERCENT")
-      ->check(CLI::Range(0, 100));
+      ->transform(whole_number(0, 100));
   app.add_option("--separation", options.separation,
                  "Stereo separation in percent: 100 pans the channels hard left and right as "
                  "the module stores them, 0 is mono (default " +
                      std::to_string(kWindowSeparation) +
                      " in the window, easy on headphones; 100 headless)")
       ->type_name("PERCENT")
-      ->check(CLI::Range(0, 100));
+      ->transform(whole_number(0, 100));
   app.add_option("--export-module", options.export_module,
                  "Write the music as a standard four-channel module file and exit")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name());
   app.add_option("--export-module-image", options.export_module_image,
                  "Write the stored module image bytes as embedded and exit")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name());
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
-    return code == 0 ? 0 : kExitUsage;
+    return parse_end_status(app, e, out, err);
   }
   options.scaler = scaler == "gpu"   ? Scaler::gpu
                    : scaler == "cpu" ? Scaler::cpu
@@ -260,11 +303,12 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   std::string error;
   if (!start_text.empty()) options.start = parse_show_point(start_text, error);
   if (!until_text.empty()) options.until = parse_show_point(until_text, error);
-  if (options.start && options.until &&
-      options.start->step.has_value() == options.until->step.has_value() &&
-      (options.start->step ? *options.until->step <= *options.start->step
-                           : options.until->time <= options.start->time)) {
-    err << "--until " << until_text << " does not come after --start " << start_text << "\n";
+  if (const std::string range = range_error(options, start_text, until_text); !range.empty()) {
+    err << range << "\n";
+    return kExitUsage;
+  }
+  if (const std::string clash = output_clash(named_outputs(options)); !clash.empty()) {
+    err << clash << "\n";
     return kExitUsage;
   }
   return std::nullopt;

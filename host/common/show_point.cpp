@@ -1,10 +1,10 @@
 #include "host/common/show_point.h"
 
+#include <array>
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
+#include "host/common/decimal_text.h"
 #include "show/show.h"
 
 namespace glimbor::host {
@@ -12,7 +12,24 @@ namespace glimbor::host {
 namespace {
 constexpr double kNanosPerSecond = 1e9;
 constexpr double kLongestShowTime = 1e7;  // seconds: far beyond any show, well inside Nanos
+
+// The first frame of each scene call of a whole run; the scenes follow the music, whose tempo
+// the silent device changes. A test compares them with a run's summary.
+constexpr std::array<std::uint64_t, kSceneSteps> kFirstFramesCapture{0,     1649,  4651, 8613,
+                                                                     10860, 10920, 13668};
+constexpr std::array<std::uint64_t, kSceneSteps> kFirstFramesSilent{0,    1650, 2652, 3974,
+                                                                    5609, 5669, 8229};
 }  // namespace
+
+std::uint64_t step_first_frame(std::size_t step, bool silent_device) {
+  return (silent_device ? kFirstFramesSilent : kFirstFramesCapture).at(step);
+}
+
+pc::Nanos point_time(const ShowPoint& p, bool silent_device) {
+  return p.step
+             ? pc::retrace_end(static_cast<std::int64_t>(step_first_frame(*p.step, silent_device)))
+             : p.time;
+}
 
 std::string scene_names() {
   std::string names;
@@ -35,15 +52,18 @@ std::string step_name(std::size_t step) {
 }
 
 std::optional<ShowPoint> parse_show_point(const std::string& text, std::string& error) {
+  if (is_negative_number(text)) {
+    error = "a show time cannot be negative: " + text;
+    return std::nullopt;
+  }
   if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) {
-    char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(seconds) || seconds > kLongestShowTime) {
+    const std::optional<double> seconds = parse_decimal_number(text);
+    if (!seconds || *seconds > kLongestShowTime) {
       error = "not a show time in seconds: " + text;
       return std::nullopt;
     }
     ShowPoint p;
-    p.time = static_cast<pc::Nanos>(seconds * kNanosPerSecond);
+    p.time = static_cast<pc::Nanos>(*seconds * kNanosPerSecond);
     return p;
   }
   const std::size_t colon = text.find(':');

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,12 @@ struct ShowPoint {
 // "cube", "circle_transition" (the first of its calls), "circle_transition:2" (the second),
 // or seconds of show time ("155", "12.5"). None, with the reason in error, for anything else.
 std::optional<ShowPoint> parse_show_point(const std::string& text, std::string& error);
+// The first frame of a scene call in a whole run, on the capture or output device or on the
+// silent device.
+std::uint64_t step_first_frame(std::size_t step, bool silent_device);
+// The show time of a point: a scene call's first frame, or the time itself.
+pc::Nanos point_time(const ShowPoint& p, bool silent_device);
+
 // The scene names the show's sequence knows, for messages: "opening, cube, ...".
 std::string scene_names();
 // A step of the sequence as parse_show_point reads it back: "cube", "circle_transition:2".

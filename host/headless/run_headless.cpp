@@ -40,6 +40,27 @@ pc::Frame text_screen_frame(pc::Machine& machine) {
   return frame;
 }
 
+// A run cut short by a stop signal exits with 128 + the signal's number, as a shell reports a
+// process the signal ended; its files are complete.
+constexpr int kExitSignal = 128;
+constexpr pc::Nanos kFramePeriod = pc::retrace_end(1) - pc::retrace_end(0);
+
+// Where a stop signal was first seen, and what the captures hold.
+struct StopPoint {
+  std::uint64_t frame = 0;
+  pc::Nanos time = 0;
+  const char* scene = nullptr;
+};
+struct Captured {
+  std::optional<pc::Nanos> first;  // the first captured frame's time
+  pc::Nanos end = 0;               // the end of the last captured frame
+  std::optional<StopPoint> stop;
+};
+
+double seconds_of(pc::Nanos t) {
+  return static_cast<double>(t) / kNanosPerSecond;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -92,6 +113,10 @@ void finish_at_exit() {
   Run& run = *active_run;
   active_run = nullptr;
   if (run.progress) std::fputs("\r\033[K", stderr);
+  if (!run.first_row) {  // before --start: nothing was captured, every target stays as it was
+    run.outputs.discard();
+    return;
+  }
   if (run.in_scene) run.summary.scenes.pop_back();
   fill_totals(run);
   finish_run(run, true);
@@ -175,8 +200,11 @@ int run_headless(const Options& options) {
   }
   pc::Nanos scene_start = 0;
   std::optional<std::size_t> step;
+  const char* scene = "the start-up";  // under way, for the message of a stop signal
+  Captured captured;
   set_scene_observer([&](const char* name, bool started) {
     if (started) {
+      scene = name;
       run.summary.scenes.push_back(
           begin_scene_row(name, machine.frames_presented(), music_point_now()));
       run.in_scene = true;
@@ -196,12 +224,18 @@ int run_headless(const Options& options) {
   });
 
   machine.set_display([&](const pc::Frame& frame) {
+    if (!captured.stop && stop_requested())
+      captured.stop = StopPoint{frame.number, frame.time, scene};
     escape.at_frame(frame);
     if (!capturing && reached_at_frame(*options.start, frame)) start_captures();
     if (capturing && !captures_ended && options.until && reached_at_frame(*options.until, frame)) {
       end_captures();
     }
-    if (capturing && !captures_ended) run.outputs.frame(frame);
+    if (capturing && !captures_ended) {
+      run.outputs.frame(frame);
+      if (!captured.first) captured.first = frame.time;
+      captured.end = frame.time + kFramePeriod;
+    }
     if (run.progress && frame.number % kProgressEveryFrames == 0) {
       std::fputs(progress_line(static_cast<double>(frame.time) / kNanosPerSecond, expected_seconds,
                                seconds_since(run.wall_start))
@@ -229,13 +263,34 @@ int run_headless(const Options& options) {
   machine.set_display(nullptr);
   set_scene_observer(nullptr);
   if (run.progress) std::fputs("\r\033[K", stderr);
-  if (!capturing) std::fprintf(stderr, "glimbor: the show ended before it reached --start\n");
   install_machine(nullptr);
   run.machine = nullptr;
+  const int stop_signal = captured.stop ? stop_signal_number() : 0;
+  if (!capturing) {
+    // Nothing was captured: every target stays as it was.
+    run.outputs.discard();
+    if (stop_signal != 0) {
+      std::fprintf(stderr,
+                   "glimbor: interrupted by %s before --start was reached; nothing is written\n",
+                   stop_signal_name(stop_signal));
+      return kExitSignal + stop_signal;
+    }
+    std::fprintf(stderr, "glimbor: the show ended before it reached --start; nothing is written\n");
+    return 1;
+  }
 
   // Escape held by a limit or a stop signal: the capture stops before the music's end.
   const bool ok = finish_run(run, escape.held());
-  return ok && capturing ? status : 1;
+  if (stop_signal != 0) {
+    std::fprintf(stderr,
+                 "glimbor: interrupted by %s at %.3f s of show (frame %llu, in %s): the captures "
+                 "hold the show from %.3f s to %.3f s\n",
+                 stop_signal_name(stop_signal), seconds_of(captured.stop->time),
+                 static_cast<unsigned long long>(captured.stop->frame), captured.stop->scene,
+                 seconds_of(captured.first.value_or(0)), seconds_of(captured.end));
+    return kExitSignal + stop_signal;
+  }
+  return ok ? status : 1;
 }
 
 }  // namespace glimbor::host

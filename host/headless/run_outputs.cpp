@@ -21,10 +21,21 @@ std::string frame_file_name(std::uint64_t number) {
   return name;
 }
 
-// Creates the folder for the pictures and checks that files can be made in it.
-bool check_folder(const std::string& dir, std::string& error) {
+// Creates the folder for the pictures and checks that files can be made in it. The folders it
+// made are added to made, outermost first.
+bool check_folder(const std::string& dir, std::vector<std::string>& made, std::string& error) {
   std::error_code ec;
+  std::vector<std::string> missing;
+  for (std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+       !p.empty() && !std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+       p = p.parent_path()) {
+    missing.insert(missing.begin(), p.string());
+    if (p == p.parent_path() || p.filename() == "..") break;
+  }
   std::filesystem::create_directories(dir, ec);
+  for (const std::string& folder : missing) {
+    if (std::filesystem::is_directory(folder)) made.push_back(folder);
+  }
   if (ec) {
     error = "cannot create " + dir + ": " + ec.message();
     return false;
@@ -39,6 +50,14 @@ bool check_folder(const std::string& dir, std::string& error) {
   }
   return true;
 }
+
+// Removes the folders a run made, innermost first, as long as they are empty.
+void remove_made_folders(std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    if (::rmdir(it->c_str()) != 0) break;
+  }
+  made.clear();
+}
 }  // namespace
 
 bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) {
@@ -46,7 +65,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   frames_dir_ = options.frames_dir;
   every_ = options.every;
   view_ = options.view;
-  if (!frames_dir_.empty() && !check_folder(frames_dir_, error)) {
+  if (!frames_dir_.empty() && !check_folder(frames_dir_, made_folders_, error)) {
     errors.push_back("--frames: " + error);
   }
   if (!options.hashes_file.empty() && !hashes_.open(options.hashes_file, error)) {
@@ -74,14 +93,22 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
     if (!video_) errors.push_back("--record: " + error);
   }
   if (!errors.empty()) {
-    video_.reset();
-    hashes_.discard();
-    wav_.discard();
-    json_.discard();
+    open_ = true;
+    discard();
     return false;
   }
   open_ = true;
   return true;
+}
+
+void RunOutputs::discard() {
+  if (!open_) return;
+  open_ = false;
+  video_.reset();
+  hashes_.discard();
+  wav_.discard();
+  json_.discard();
+  remove_made_folders(made_folders_);
 }
 
 void RunOutputs::audio(std::span<const std::int16_t> stereo) {

@@ -43,11 +43,15 @@ class RunOutputs {
   // summary is written. Returns one message per output that failed, naming it with the reason
   // and saying what became of it. Once finished, later calls do nothing.
   std::vector<std::string> finish(const Summary& summary, bool stopped_early);
+  // A run that failed: every file is removed unfinished, so each target stays as it was, and
+  // the folders the run made for pictures go while they are empty. Later calls do nothing.
+  void discard();
   // The outputs finished in place (names as given), after finish.
   const std::vector<std::string>& finished() const { return finished_; }
 
  private:
   std::string frames_dir_;
+  std::vector<std::string> made_folders_;  // by --frames, outermost first
   std::uint32_t every_ = 1;
   StudyView view_ = StudyView::screen;  // what the pictures show
   StudyPicture study_;

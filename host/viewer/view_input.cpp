@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace glimbor::host {
 namespace {
@@ -79,21 +80,38 @@ bool read_view_input(const std::string& path, ViewInput& input, std::string& err
     ::close(fd);
     return fail("not a regular file");
   }
-  for (;;) {
-    const std::size_t at = input.bytes.size();
-    input.bytes.resize(at + kReadChunk);
-    const ssize_t n = ::read(fd, input.bytes.data() + at, kReadChunk);
-    if (n < 0 && errno == EINTR) {
-      input.bytes.resize(at);
-      continue;
+  const auto too_large = [&](const std::string& size) {
+    ::close(fd);
+    input.bytes = {};
+    return fail(size + "; the viewer reads files of up to " +
+                std::to_string(kMaxViewFileBytes >> 20) + " MiB");
+  };
+  if (st.st_size > static_cast<off_t>(kMaxViewFileBytes)) {
+    return too_large("the file has " + std::to_string(st.st_size) + " bytes");
+  }
+  try {
+    for (;;) {
+      // A file that grows while it is read is held to the same limit.
+      if (input.bytes.size() > kMaxViewFileBytes) return too_large("the file grew while read");
+      const std::size_t at = input.bytes.size();
+      input.bytes.resize(at + kReadChunk);
+      const ssize_t n = ::read(fd, input.bytes.data() + at, kReadChunk);
+      if (n < 0 && errno == EINTR) {
+        input.bytes.resize(at);
+        continue;
+      }
+      if (n < 0) {
+        const int saved = errno;
+        ::close(fd);
+        return fail(std::strerror(saved));
+      }
+      input.bytes.resize(at + static_cast<std::size_t>(n));
+      if (n == 0) break;
     }
-    if (n < 0) {
-      const int saved = errno;
-      ::close(fd);
-      return fail(std::strerror(saved));
-    }
-    input.bytes.resize(at + static_cast<std::size_t>(n));
-    if (n == 0) break;
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    input.bytes = {};
+    return fail("not enough memory to hold the file");
   }
   ::close(fd);
   const bool magic = input.bytes.size() >= 2 &&
@@ -138,9 +156,19 @@ std::string reader_messages(const PrivateCopy& copy, const std::string& path,
     call();  // the messages then go out as the reader prints them
     return {};
   }
-  call();
-  std::fflush(stdout);
-  ::dup2(saved, STDOUT_FILENO);
+  const auto restore = [&] {
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+  };
+  try {
+    call();
+  } catch (...) {
+    restore();
+    ::close(saved);
+    ::close(caught);
+    throw;
+  }
+  restore();
   ::close(saved);
   std::string text = read_all(caught);
   ::close(caught);

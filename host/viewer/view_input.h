@@ -1,6 +1,7 @@
 // The viewer's input: the file read once, whole, and what kind of file it is.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,8 +14,13 @@ struct ViewInput {
   bool image = false;       // an Animator image (magic 0x9119, or named .cel or .pic)
 };
 
-// Reads a regular file (a FIFO, a device or a folder is refused). On failure returns false and
-// sets error.
+// The largest file the viewer reads: an ASC export of 65535 objects of a few faces, far beyond
+// any Animator image (64800 bytes). The whole file is held in memory, several times over while
+// it is loaded.
+inline constexpr std::size_t kMaxViewFileBytes = std::size_t{64} << 20;
+
+// Reads a regular file (a FIFO, a device or a folder is refused, and so is a file larger than
+// kMaxViewFileBytes). On failure returns false and sets error.
 bool read_view_input(const std::string& path, ViewInput& input, std::string& error);
 
 // True when path names a regular file (after links); otherwise sets why.

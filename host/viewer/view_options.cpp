@@ -2,11 +2,17 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "host/common/option_checks.h"
 #include "host/common/options.h"
+#include "host/common/output_clash.h"
 #include "host/viewer/view_input.h"
 #include "host/viewer/viewer.h"
 
 namespace glimbor::host {
+
+namespace {
+constexpr std::uint64_t kMaxFrames = 100'000;
+}  // namespace
 
 std::optional<int> parse_view_options(int argc, const char* const* argv, ViewOptions& options,
                                       std::ostream& out, std::ostream& err) {
@@ -27,13 +33,14 @@ std::optional<int> parse_view_options(int argc, const char* const* argv, ViewOpt
           "FILE", "regular file"));
   auto* png = app.add_option("--png", options.png,
                              "Write one frame as PNG without opening a window, and exit")
-                  ->type_name("OUT");
+                  ->type_name("OUT")
+                  ->check(file_name());
   app.add_flag("--raw", options.raw, "With --png: write 320x200 pixels instead of 4:3")->needs(png);
   app.add_option("--mode", options.mode, "Render mode of the objects")
-      ->check(CLI::Range(0, 4))
+      ->transform(whole_number(0, 4))
       ->capture_default_str();
   app.add_option("--frames", options.frames, "With --png: frames turned before the picture")
-      ->check(CLI::Range(0u, 100'000u))
+      ->transform(whole_number(0, kMaxFrames))
       ->needs(png)
       ->capture_default_str();
   app.add_flag("--fullscreen", options.fullscreen, "Start the window in fullscreen")->excludes(png);
@@ -43,8 +50,12 @@ std::optional<int> parse_view_options(int argc, const char* const* argv, ViewOpt
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
-    return code == 0 ? 0 : kExitUsage;
+    return parse_end_status(app, e, out, err);
+  }
+  if (!options.png.empty() && options.png != kStandardOutput &&
+      same_file(options.png, options.file)) {
+    err << "--png " << options.png << " names the file to show, " << options.file << "\n";
+    return kExitUsage;
   }
   return std::nullopt;
 }

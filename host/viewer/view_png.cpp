@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hal/hal.h"
+#include "host/common/atomic_output.h"
 #include "host/common/frame_geometry.h"
 #include "host/common/png_writer.h"
 #include "host/viewer/view_scene.h"
@@ -67,6 +68,7 @@ int run_view_png(const ViewOptions& options) {
   {
     ViewScene scene;
     scene.set_winding_reversed(!options.file_winding);
+    if (options.png == kStandardOutput) scene.set_messages(stderr);  // the picture goes there
     ViewInput input;
     std::string error;
     if (!read_view_input(options.file, input, error) ||

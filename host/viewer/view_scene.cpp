@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "host/common/frame_rgb.h"
@@ -61,10 +62,70 @@ std::string problems_of(const std::string& messages, const std::string& path) {
   return more == 0 ? first : first + ", and " + std::to_string(more) + " more";
 }
 
-void show_messages(const std::string& messages) {
-  std::fputs(messages.c_str(), stdout);
-  std::fflush(stdout);
+void show_messages(const std::string& messages, std::FILE* to) {
+  std::fputs(messages.c_str(), to);
+  std::fflush(to);
 }
+
+constexpr std::size_t kCelHeaderBytes = 6;  // magic, width, height
+
+// Why the image reader refused a file, in the viewer's words: the reader's own message names
+// only the symptom.
+std::string image_refusal(const std::vector<char>& b) {
+  const bool magic = b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0x19 &&
+                     static_cast<unsigned char>(b[1]) == 0x91;
+  if (!magic) return "it does not start with an Animator image's magic bytes 19 91";
+  if (b.size() < kCelHeaderBytes) {
+    return "the file ends inside its " + std::to_string(kCelHeaderBytes) + "-byte header, after " +
+           std::to_string(b.size()) + " bytes";
+  }
+  if (le16(b, 2) == 0 || le16(b, 4) == 0) {
+    return "the image is " + std::to_string(le16(b, 2)) + " x " + std::to_string(le16(b, 4)) +
+           " pixels: there is nothing to show";
+  }
+  return {};
+}
+
+// Why a model whose file was read has nothing to draw, where the viewer can tell.
+std::string model_emptiness(const std::vector<char>& b) {
+  const bool cr = std::find(b.begin(), b.end(), '\r') != b.end();
+  const bool lf = std::find(b.begin(), b.end(), '\n') != b.end();
+  if (cr && !lf) return "its lines end in CR alone, which the reader does not take for line ends";
+  return {};
+}
+
+// The object headers the reader counts: lines with "Vertices" followed by another word (":", "="
+// and '"' are blanks). Counted in 64 bits, to tell when the reader's 16-bit count wrapped.
+std::uint64_t header_lines(const std::vector<char>& b) {
+  std::uint64_t count = 0;
+  std::size_t at = 0;
+  while (at < b.size()) {
+    std::size_t end = at;
+    while (end < b.size() && b[end] != '\n') ++end;
+    bool after_keyword = false;
+    for (std::size_t i = at; i < end;) {
+      while (i < end && (b[i] == ' ' || b[i] == '\t' || b[i] == ':' || b[i] == '=' || b[i] == '"' ||
+                         b[i] == '\r')) {
+        ++i;
+      }
+      const std::size_t word = i;
+      while (i < end && b[i] != ' ' && b[i] != '\t' && b[i] != ':' && b[i] != '=' && b[i] != '"' &&
+             b[i] != '\r') {
+        ++i;
+      }
+      if (i == word) break;
+      if (after_keyword) {
+        ++count;
+        break;
+      }
+      after_keyword = std::string_view(&b[word], i - word) == "Vertices";
+    }
+    at = end + 1;
+  }
+  return count;
+}
+
+constexpr std::uint64_t kReaderObjectCount = 65536;  // the reader counts objects in 16 bits
 
 bool drawable(const Object3D& obj) {
   return obj.vertices != nullptr && obj.transformed != nullptr && obj.faces != nullptr &&
@@ -92,7 +153,12 @@ bool ViewScene::load(const ViewInput& input, std::uint8_t mode, std::string& err
   mode_ = mode;
   image_ = input.image;
   title_ = file_name(input.path);
-  return image_ ? load_image(input, error) : load_model(input, error);
+  try {
+    return image_ ? load_image(input, error) : load_model(input, error);
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to load " + input.path;
+    return false;
+  }
 }
 
 bool ViewScene::load_image(const ViewInput& input, std::string& error) {
@@ -117,12 +183,14 @@ bool ViewScene::load_image(const ViewInput& input, std::string& error) {
                       }),
       input.path);
   if (!ok) {
-    show_messages(messages);
+    show_messages(messages, messages_);
+    const std::string why = image_refusal(b);
     error = "cannot read the image " + input.path +
-            (messages.empty() ? "" : " (" + problems_of(messages, input.path) + ")");
+            (messages.empty() ? "" : " (" + problems_of(messages, input.path) + ")") +
+            (why.empty() ? "" : ": " + why);
     return false;
   }
-  show_messages(messages);
+  show_messages(messages, messages_);
   // The reader does not notice a file that ends early: say what is missing.
   const std::size_t pixels =
       std::min<std::size_t>(width, kFrameWidth) * std::min<std::size_t>(height, kFrameHeight);
@@ -149,17 +217,26 @@ bool ViewScene::load_model(const ViewInput& input, std::string& error) {
   const std::string messages = ended_lines(
       reader_messages(copy, input.path, [&] { loaded = load_world(&world_, copy.name().c_str()); }),
       input.path);
-  show_messages(messages);
+  show_messages(messages, messages_);
   const std::string problems = problems_of(messages, input.path);
   if (!loaded) {
     error = "cannot read the model file " + input.path +
             (problems.empty() ? "" : " (" + problems + ")");
     return false;
   }
+  const std::uint64_t headers = header_lines(input.bytes);
+  if (headers >= kReaderObjectCount) {
+    std::fprintf(stderr,
+                 "glimbor-view: warning: %s has %llu objects; the reader counts them in 16 bits "
+                 "and takes only %d of them\n",
+                 input.path.c_str(), static_cast<unsigned long long>(headers),
+                 static_cast<int>(world_.object_count));
+  }
   keep_drawable_objects();
   if (unit_vertices_.empty()) {
+    const std::string why = model_emptiness(input.bytes);
     error = (world_.object_count <= 0 ? "no objects in " : "nothing to draw in ") + input.path +
-            (problems.empty() ? "" : " (" + problems + ")");
+            (problems.empty() ? "" : " (" + problems + ")") + (why.empty() ? "" : ": " + why);
     return false;
   }
   if (!problems.empty()) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@ class ViewScene {
   ViewScene(const ViewScene&) = delete;
   ViewScene& operator=(const ViewScene&) = delete;
 
-  // Loads the model or the image. The readers' messages go to standard output, each line ended;
+  // Where the readers' messages go: standard output unless set (standard error when the
+  // picture itself goes to standard output).
+  void set_messages(std::FILE* to) { messages_ = to; }
+  // Loads the model or the image. The readers' messages go to set_messages, each line ended;
   // warnings (an image cut short, objects that could not be read) go to standard error. Returns
   // false, with error set, when the file was refused or nothing of it can be drawn.
   bool load(const ViewInput& input, std::uint8_t mode, std::string& error);
@@ -61,6 +65,7 @@ class ViewScene {
   std::unique_ptr<FrameBuffer> texture_;
   std::string title_;   // the file's name
   std::string counts_;  // objects, vertices, faces
+  std::FILE* messages_ = stdout;
   bool image_ = false;
   bool paused_ = false;
   bool reversed_ = true;

@@ -2,7 +2,8 @@
 # library built for WebAssembly (host/web/libxmp_wasm.sh) and the asset generators of a native
 # build, which run on the build machine.
 set(GLIMBOR_LIBXMP_WASM "" CACHE PATH "Prefix of libxmp built with emscripten")
-set(GLIMBOR_HOST_TOOLS "" CACHE PATH "Native build folder that holds tools/fontgen and tools/modgen")
+set(GLIMBOR_HOST_TOOLS "" CACHE PATH
+    "Native build folder that holds tools/fontgen, tools/modgen and host/glimbor")
 if(NOT EXISTS ${GLIMBOR_LIBXMP_WASM}/lib/libxmp.a)
   message(FATAL_ERROR "GLIMBOR_LIBXMP_WASM must name a prefix with lib/libxmp.a (make web)")
 endif()
@@ -24,3 +25,8 @@ foreach(tool fontgen modgen)
   add_executable(${tool} IMPORTED)
   set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${path})
 endforeach()
+# The native program, whose headless run gives the page its map of the show.
+set(GLIMBOR_HOST_PROGRAM ${GLIMBOR_HOST_TOOLS}/host/glimbor)
+if(NOT EXISTS ${GLIMBOR_HOST_PROGRAM})
+  message(FATAL_ERROR "GLIMBOR_HOST_TOOLS must name a native build with ${GLIMBOR_HOST_PROGRAM} (make web)")
+endif()

@@ -15,9 +15,15 @@ mergeInto(LibraryManager.library, {
   glimbor_page_presents: function(shown, dropped, blended, repeated, shownAfter) {
     Module['page'].presents(shown, dropped, blended, repeated, shownAfter);
   },
-  glimbor_page_draw: function(rgba, frameNumber, showSeconds, scannedOut) {
+  glimbor_page_draw: function(rgba, frameNumber, showSeconds, scannedOut, late) {
     Module['page'].draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), frameNumber, showSeconds,
-                        scannedOut);
+                        scannedOut, late);
+  },
+  glimbor_page_draw_screen: function(rgba) {
+    Module['page'].drawScreen(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+  },
+  glimbor_page_live: function() {
+    Module['page'].live();
   },
   glimbor_page_next_event: function() {
     return Module['page'].nextEvent();

@@ -1,6 +1,7 @@
 // The page's picture: the fields the show draws, presented at the display's refreshes with the
 // window's pacing (the display's rate measured from the first refreshes), drawn on the canvas.
 #include <algorithm>
+#include <cstring>
 
 #include "host/common/frame_rgb.h"
 #include "host/web/web.h"
@@ -37,9 +38,17 @@ PagePicture::PagePicture(host::Pacing requested)
   if (chosen_) glimbor_page_pacing(pacing_word(requested), "as asked");
 }
 
+void PagePicture::begin_run() {
+  run_first_.reset();
+  run_scanned_out_ = 0;
+  run_first_received_ = frames_.received();
+}
+
 void PagePicture::scan_out(const pc::Frame& frame) {
   frames_.receive(frame);
   ++scanned_out_;
+  if (!run_first_) run_first_ = frame.number;
+  ++run_scanned_out_;
   frame_number_ = frame.number;
   frame_time_ = frame.time;
 }
@@ -64,7 +73,10 @@ void PagePicture::choose_pacing(pc::Nanos t) {
 
 void PagePicture::refresh(pc::Nanos t) {
   choose_pacing(t);
-  const std::vector<host::FramePtr> kept = frames_.snapshot();
+  // Only this run's frames: after a seek the picture before it is never shown again.
+  std::vector<host::FramePtr> kept = frames_.snapshot();
+  std::erase_if(kept,
+                [this](const host::FramePtr& f) { return f->stamp.number < run_first_received_; });
   std::vector<host::FrameStamp> stamps;
   for (const host::FramePtr& f : kept) stamps.push_back(f->stamp);
   const std::optional<host::Present> p = pacer_.at(t, stamps);
@@ -108,9 +120,22 @@ void PagePicture::draw(const host::ReceivedFrame& a, const host::ReceivedFrame* 
     }
     for (std::size_t i = 0; i < host::kFramePixels; ++i) out[i] = rgba(&rgb[i * 3]);
   }
+  const std::uint64_t fields = run_first_ ? frame_number_ - *run_first_ + 1 : 0;
   glimbor_page_draw(rgba_.data(), static_cast<double>(frame_number_),
                     static_cast<double>(frame_time_) / kNanosPerSecond,
-                    static_cast<double>(scanned_out_));
+                    static_cast<double>(scanned_out_),
+                    static_cast<double>(fields > run_scanned_out_ ? fields - run_scanned_out_ : 0));
+}
+
+void draw_text_screen(const pc::Frame& frame) {
+  host::FrameRgb rgb;
+  host::frame_to_rgb(frame, rgb);
+  static FrameRgba out;  // too large for the stack of a wait
+  for (std::size_t i = 0; i < host::kFramePixels; ++i) {
+    const std::uint32_t p = rgba(&rgb[i * 3]);
+    std::memcpy(&out[i * 4], &p, sizeof p);
+  }
+  glimbor_page_draw_screen(out.data());
 }
 
 }  // namespace glimbor::web

@@ -27,6 +27,11 @@ constexpr int kMaxVolume = 100;
 constexpr double kPausedWaitMs = 250;
 // A seek's unseen part lets the page answer this often.
 constexpr pc::Nanos kSeekYield = 100'000'000;
+// A show that has fallen behind the clock catches up without waiting; it still hands control
+// to the browser this often, so that the display's refreshes go on presenting what it draws.
+constexpr pc::Nanos kLiveYield = 8'000'000;
+// The DOS prompt stands this long before the show (a seek runs meanwhile).
+constexpr pc::Nanos kPromptBefore = 1'000'000'000;
 constexpr int kEventTextBytes = 64;
 
 pc::Nanos wall_now() {
@@ -61,7 +66,7 @@ class PageSession {
   int play(const std::optional<host::ShowPoint>& start);
 
  private:
-  RunEnd run(const std::optional<host::ShowPoint>& start);
+  RunEnd run(const std::optional<host::ShowPoint>& start, bool first);
 
   PageAudioOutput audio_;
   PagePicture picture_;
@@ -69,9 +74,27 @@ class PageSession {
   bool live_ = false;  // the run is seen and heard (past its seek)
 };
 
-RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
+// The machine's text screen as its frame; number makes the cursor blink.
+pc::Frame text_screen_frame(pc::Machine& machine, std::uint64_t number) {
+  pc::Frame f;
+  f.number = number;
+  f.video_mode = pc::kModeText80x25;
+  f.text = machine.text().data();
+  f.cursor_row = machine.cursor_row();
+  f.cursor_column = machine.cursor_column();
+  return f;
+}
+
+RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first) {
   pc::Machine machine(pc::TimeKind::virtual_);
   host::begin_run(machine);
+  // The prompt the show is started from, for its second before the show.
+  const pc::Nanos prompt_from = wall_now();
+  std::optional<pc::Machine> prompt;
+  if (first) {
+    prompt.emplace(pc::TimeKind::virtual_);
+    draw_text_screen(text_screen_frame(*prompt, 0));
+  }
   const bool seek = host::starts_unseen(start);
   kit::Setup setup;
   setup.scheduler = &machine;
@@ -98,15 +121,40 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
   bool paused = false;
   pc::Nanos last_yield = wall_now();
 
+  // The prompt's second runs out (its cursor blinking), then the show is seen.
+  auto finish_prompt = [&] {
+    if (!prompt) return;
+    for (pc::Nanos now = wall_now(); now - prompt_from < kPromptBefore; now = wall_now()) {
+      draw_text_screen(text_screen_frame(
+          *prompt, static_cast<std::uint64_t>((now - prompt_from) / pc::retrace_start(1))));
+      glimbor_page_wait(static_cast<double>(kPromptBefore - (now - prompt_from)) / kNanosPerMilli);
+    }
+    prompt.reset();
+    last_yield = wall_now();
+  };
+
   host::RunSequence sequence(machine, escape, start,
-                             {nullptr, [] { glimbor_page_silent(); },
+                             {finish_prompt, [] { glimbor_page_silent(); },
                               [this](std::optional<std::size_t> step) {
                                 live_ = true;
+                                picture_.begin_run();
+                                glimbor_page_live();
                                 if (step) {
                                   glimbor_page_scene(scene_sequence()[*step].name,
                                                      static_cast<int>(*step));
                                 }
                               }});
+  // Hands control to the browser for up to ms; a display refresh that ends the wait presents
+  // the picture it picks.
+  auto pass_control = [&](double ms) {
+    audio_.top_up();
+    const int woke = glimbor_page_wait(ms);
+    last_yield = wall_now();
+    if (woke == kWokeByRefresh && live_ && !sequence.aborting()) {
+      glimbor_page_music(music->position, music->row);
+      picture_.refresh(static_cast<pc::Nanos>(glimbor_page_refresh_time() * kNanosPerMilli));
+    }
+  };
   auto seek_to = [&](const host::ShowPoint& to) {
     sequence.seek_to(to);
     if (paused) {  // the clock goes on for the rest to run out; the sound stays stopped
@@ -136,14 +184,20 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
                                       seek_to(host::ShowPoint{to, 0});
                                     },
                                     [&](int delta) { set_volume(volume_ + delta); }};
+  // When the key of the event went down or up: a tap and a hold are told apart by the times
+  // the user pressed, however late the show gets to the event.
+  auto key_time = [] {
+    return std::min(wall_now(),
+                    static_cast<pc::Nanos>(glimbor_page_event_value() * kNanosPerMilli));
+  };
   // The user's events, up to a seek (which ends the run for them).
   auto handle_events = [&] {
     for (auto e = PageEvent{glimbor_page_next_event()};
          e != PageEvent::none && !sequence.aborting(); e = PageEvent{glimbor_page_next_event()}) {
       if (e == PageEvent::escape_down) {
-        escape.escape_pressed(wall_now());
+        escape.escape_pressed(key_time());
       } else if (e == PageEvent::escape_up) {
-        escape.escape_released(wall_now());
+        escape.escape_released(key_time());
       } else if (e == PageEvent::volume) {
         set_volume(static_cast<int>(glimbor_page_event_value()));
       } else if (e == PageEvent::seek) {
@@ -163,8 +217,10 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
       escape.scene_ended();
       return;
     }
+    // A run that goes live at this scene has told the page of it already.
+    const bool was_live = sequence.live();
     sequence.scene_started(name);
-    if (sequence.live() && !sequence.aborting() && sequence.step()) {
+    if (was_live && !sequence.aborting() && sequence.step()) {
       glimbor_page_scene(name, static_cast<int>(*sequence.step()));
     }
   });
@@ -191,14 +247,12 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
     }
     escape.at_frame(frame, wall_now());
     picture_.scan_out(frame);
+    // Behind the clock the show does not wait: the display still gets its turn.
+    if (wall_now() - last_yield >= kLiveYield) pass_control(0);
   });
   machine.set_sleep([&](pc::Nanos until) {
-    audio_.top_up();
     const double ms = static_cast<double>(until - machine.now()) / kNanosPerMilli;
-    if (glimbor_page_wait(std::max(ms, 0.0)) == kWokeByRefresh && live_ && !sequence.aborting()) {
-      glimbor_page_music(music->position, music->row);
-      picture_.refresh(static_cast<pc::Nanos>(glimbor_page_refresh_time() * kNanosPerMilli));
-    }
+    pass_control(std::max(ms, 0.0));
   });
 
   if (!seek) sequence.go_live();
@@ -221,8 +275,8 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start) {
 
 int PageSession::play(const std::optional<host::ShowPoint>& start) {
   std::optional<host::ShowPoint> from = start;
-  for (;;) {
-    const RunEnd end = run(from);
+  for (bool first = true;; first = false) {
+    const RunEnd end = run(from, first);
     if (!end.again) return 0;
     from = end.from;
   }
@@ -232,15 +286,16 @@ int PageSession::play(const std::optional<host::ShowPoint>& start) {
 
 std::string scene_points() {
   std::string points;
-  const auto& steps = scene_sequence();
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    int calls = 1;
-    for (std::size_t j = 0; j < i; ++j) calls += std::string(steps[j].name) == steps[i].name;
+  for (std::size_t i = 0; i < scene_sequence().size(); ++i) {
     if (!points.empty()) points += ' ';
-    points += steps[i].name;
-    if (calls > 1) points += ':' + std::to_string(calls);
+    points += host::step_name(i);
   }
   return points;
+}
+
+void draw_prompt() {
+  pc::Machine machine(pc::TimeKind::virtual_);
+  draw_text_screen(text_screen_frame(machine, 0));
 }
 
 int run_page(const char* start, const char* pacing) {

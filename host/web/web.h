@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,10 +25,13 @@ extern "C" {
 int glimbor_page_wait(double ms);
 // When the latest display refresh began, in the steady clock's milliseconds.
 double glimbor_page_refresh_time();
-// Draws 320 x 200 RGBA pixels on the page's canvas; the newest field drawn is frame_number,
-// seen from show_seconds, the scanned_out-th the page has been given.
+// Draws 320 x 200 RGBA pixels of the show on the page's canvas; the newest field drawn is
+// frame_number, seen from show_seconds, the scanned_out-th the page has been given; late:
+// fields of this run's seen part that were never scanned out (the show was behind).
 void glimbor_page_draw(const std::uint8_t* rgba, double frame_number, double show_seconds,
-                       double scanned_out);
+                       double scanned_out, double late);
+// Draws 320 x 200 RGBA pixels of the machine's text screen (the DOS prompt).
+void glimbor_page_draw_screen(const std::uint8_t* rgba);
 // The pacing in use and why; its counts of frames shown, passed over and blended, and of
 // refreshes that kept the picture; the presentation delay in seconds.
 void glimbor_page_pacing(const char* pacing, const char* reason);
@@ -45,6 +49,8 @@ void glimbor_page_music(int position, int row);
 void glimbor_page_scene(const char* name, int step);  // step: index in the sequence
 void glimbor_page_paused(int paused);
 void glimbor_page_silent();
+// The run is seen and heard from here: the pictures that follow are of the point sought.
+void glimbor_page_live();
 // While a seek runs the show unseen: how far it has got, in seconds of show time.
 void glimbor_page_seeking(double show_seconds);
 // The page's audio output: true when it runs at rate.
@@ -65,7 +71,7 @@ inline constexpr int kWokeByRefresh = 1;
 // What the page passes on from its keys and controls (host/web/page/page.js has the same).
 enum class PageEvent : int {
   none = 0,
-  escape_down = 1,
+  escape_down = 1,  // the event's value: when, in the steady clock's milliseconds
   escape_up = 2,
   pause = 3,           // pauses or goes on
   next_scene = 4,      // as a tap of Escape
@@ -80,7 +86,7 @@ enum class PageEvent : int {
 // output needs to hold kQueueSeconds ahead and queues it there.
 class PageAudioOutput final : public kit::AudioOutput {
  public:
-  static constexpr double kQueueSeconds = 0.1;
+  static constexpr double kQueueSeconds = 0.2;
   bool open(int rate, std::function<void(std::span<std::int16_t> stereo)> pull) override;
   void close() override;
   kit::Nanos latency() const override;
@@ -111,6 +117,8 @@ class PagePicture {
   void refresh(pc::Nanos t);
   // Draws the newest field as it is (the screen the show leaves at its end).
   void show_newest();
+  // A new run goes live: its late fields are counted afresh.
+  void begin_run();
   // From a field's start to its picture on the display, as the presents measure it.
   pc::Nanos shown_after() const { return shown_after_; }
 
@@ -128,17 +136,25 @@ class PagePicture {
   host::FrameMix mix_;
   FrameRgba rgba_{};
   std::uint64_t scanned_out_ = 0;
-  std::uint64_t frame_number_ = 0;  // of the newest field drawn
+  std::optional<std::uint64_t> run_first_;  // the first field of this run's seen part
+  std::uint64_t run_scanned_out_ = 0;
+  std::uint64_t run_first_received_ = 0;  // the number of this run's first frame received
+  std::uint64_t frame_number_ = 0;        // of the newest field drawn
   pc::Nanos frame_time_ = 0;
 };
+
+// Draws the machine's text screen in frame (its cursor blinking by frame.number).
+void draw_text_screen(const pc::Frame& frame);
 
 // The points a seek can name for each step of the scene sequence, in order, separated by
 // spaces: "opening cube ... circle_transition circle_transition:2".
 std::string scene_points();
 
-// Plays the show on the page from start (a scene or a show time; empty: the beginning), with
-// the seeks the user asks for, until it ends, paced as pacing says (exact, vsync, blend;
-// anything else: automatic). Returns the exit status.
+// Plays the show on the page from start (a scene or a show time; empty: the beginning), after
+// the DOS prompt, with the seeks the user asks for, until it ends, paced as pacing says (exact,
+// vsync, blend; anything else: automatic). Returns the exit status.
 int run_page(const char* start, const char* pacing);
+// Draws the DOS prompt the show is started from, as the machine shows it before the show.
+void draw_prompt();
 
 }  // namespace glimbor::web

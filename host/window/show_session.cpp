@@ -653,12 +653,13 @@ int Session::play() {
   summary_.show_seconds = static_cast<double>(shown_time_) / kNanosPerSecond;
   summary_.wall_seconds = static_cast<double>(wall_now() - wall_start) / kNanosPerSecond;
   summary_.speed = summary_.wall_seconds > 0 ? summary_.show_seconds / summary_.wall_seconds : 0;
+  if (start_missed_) return 1;  // a failed run: the --json target stays as it was
   if (json.is_open() && !(json.write(summary_json(summary_)) && json.commit(error))) {
     std::fprintf(stderr, "glimbor: %s\n",
                  error.empty() ? "cannot write the summary" : error.c_str());
     return 1;
   }
-  return start_missed_ ? 1 : 0;
+  return 0;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "host/common/options.h"
 #include "host/common/show_point.h"
 #include "show/show.h"
+#include "tests/host/temp_files.h"
 
 namespace glimbor::host {
 namespace {
@@ -93,7 +96,7 @@ TEST(Options, HeadlessCapturesAndLimits) {
 
 TEST(Options, ShowPointsAndListening) {
   const Parsed p =
-      parse({"--start", "circle_transition:2", "--until", "1e3", "--loop", "--no-prompt",
+      parse({"--start", "circle_transition:2", "--until", "1000", "--loop", "--no-prompt",
              "--volume", "35", "--separation", "0", "--json", "w.json"});
   ASSERT_FALSE(p.status.has_value()) << p.err;
   EXPECT_EQ(p.options.start->step, 6u);
@@ -147,6 +150,14 @@ TEST(Options, HelpAndVersionEndWithStatusZero) {
   const Parsed help = parse({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  // ... once the text is written: a stream that fails is an error with the reason.
+  Options options;
+  std::ostringstream full;
+  full.setstate(std::ios::badbit);
+  std::ostringstream err;
+  const char* args[] = {"glimbor", "--help"};
+  EXPECT_EQ(parse_options(2, args, options, full, err), 1);
+  EXPECT_EQ(err.str().rfind("glimbor: cannot write the help: ", 0), 0u) << err.str();
   const Parsed version = parse({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("glimbor ", 0), 0u) << version.out;
@@ -223,6 +234,138 @@ TEST(Options, RefusesNonFiniteAndOutOfRangeNumbers) {
   ASSERT_FALSE(largest.status.has_value()) << largest.err;
   EXPECT_EQ(largest.options.escape_at, 18446744073709551615u);
   EXPECT_EQ(largest.options.max_seconds, 1e7);
+}
+
+// Every option reads numbers alike: plain decimal digits (a fraction for seconds), nothing
+// else, and a negative number is out of range rather than some other thing.
+TEST(Options, OneNumberSyntaxForEveryOption) {
+  const struct {
+    const char* option;
+    const char* value;
+    const char* message;
+  } refused[] = {
+      {"--volume", "0x10", "--volume: not a whole number: 0x10"},
+      {"--separation", "1e1", "--separation: not a whole number: 1e1"},
+      {"--every", "+2", "--every: not a whole number: +2"},
+      {"--escape-at", " 5", "--escape-at: not a whole number:  5"},
+      {"--start", "0x10", "--start: not a show time in seconds: 0x10"},
+      {"--until", "1e3", "--until: not a show time in seconds: 1e3"},
+      {"--max-seconds", "0x10", "--max-seconds: not a number of seconds: 0x10"},
+      {"--max-seconds", "1.5.2", "--max-seconds: not a number of seconds: 1.5.2"},
+      {"--volume", "-1", "--volume: out of range (0 to 100): -1"},
+      {"--every", "0", "--every: out of range (1 to 1000000): 0"},
+      {"--start", "-1", "--start: a show time cannot be negative: -1"},
+      {"--max-seconds", "-0.5", "--max-seconds: seconds out of range (0 to 1e+07): -0.5"},
+  };
+  for (const auto& c : refused) {
+    const Parsed p = parse({"--headless", "--frames", "out", c.option, c.value});
+    EXPECT_EQ(p.status, kExitUsage) << c.option << " " << c.value;
+    EXPECT_EQ(p.err.substr(0, p.err.find('\n')), c.message);
+  }
+  // Leading zeros are decimal, not octal.
+  const Parsed zeros = parse({"--headless", "--volume", "010", "--escape-at", "01000",
+                              "--max-seconds", "012.50", "--start", "07"});
+  ASSERT_FALSE(zeros.status.has_value()) << zeros.err;
+  EXPECT_EQ(zeros.options.volume, 10);
+  EXPECT_EQ(zeros.options.escape_at, 1000u);
+  EXPECT_EQ(zeros.options.max_seconds, 12.5);
+  EXPECT_EQ(zeros.options.start->time, 7'000'000'000);
+}
+
+TEST(Options, EmptyFileNamesAreRefused) {
+  for (const char* option : {"--frames", "--hashes", "--wav", "--json", "--record",
+                             "--export-module", "--export-module-image"}) {
+    const Parsed p = parse({"--headless", option, ""});
+    EXPECT_EQ(p.status, kExitUsage) << option;
+    EXPECT_EQ(p.err.substr(0, p.err.find('\n')), std::string(option) + ": the file name is empty");
+  }
+  const Parsed events = parse({"--events", ""});  // the window's
+  EXPECT_EQ(events.status, kExitUsage);
+  EXPECT_EQ(events.err.substr(0, events.err.find('\n')), "--events: the file name is empty");
+}
+
+// A range that cannot hold a frame is refused before the show, whichever kinds its ends are:
+// a scene is compared by the time its call begins (the silent device plays the scenes sooner).
+TEST(Options, RangesThatEndBeforeTheyStartAreRefused) {
+  const struct {
+    std::vector<const char*> args;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {{"--start", "title_fire", "--until", "10"},
+       "--until 10 does not come after --start title_fire (from 155.808 s)"},
+      {{"--start", "100", "--until", "cube"},
+       "--until cube (from 23.528 s) does not come after --start 100"},
+      {{"--start", "cube", "--max-seconds", "5"},
+       "--max-seconds 5 ends the show before --start cube (from 23.528 s)"},
+      {{"--start", "50", "--escape-at", "100"},
+       "--escape-at 100 (at 1.427 s) ends the show before --start 50"},
+      {{"--start", "100", "--max-seconds", "50"},
+       "--max-seconds 50 ends the show before --start 100"},
+      {{"--start", "cube", "--until", "opening"},
+       "--until opening does not come after --start cube"},
+      {{"--start", "credits", "--until", "60"},
+       "--until 60 does not come after --start credits (from 66.361 s)"},
+      {{"--no-sound", "--start", "credits", "--until", "60"}, ""},  // credits at 37.8 s there
+      {{"--start", "cube", "--until", "24"}, ""},
+      {{"--start", "20", "--until", "cube"}, ""},
+      {{"--start", "cube", "--escape-at", "1649"}, ""},  // the cube's first frame is captured
+      {{"--start", "cube", "--max-seconds", "30"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Parsed p = parse(args);
+    if (*c.message == '\0') {
+      EXPECT_FALSE(p.status.has_value()) << p.err;
+    } else {
+      EXPECT_EQ(p.status, kExitUsage) << c.message;
+      EXPECT_EQ(p.err, std::string(c.message) + "\n");
+    }
+  }
+}
+
+// Two outputs on one file would leave only the last written: refused, naming both, whether the
+// names are equal, reach one file through a link, or put a file among the frames' pictures.
+TEST(Options, TwoOutputsOnOneFileAreRefused) {
+  const std::filesystem::path dir = temp_path("clash");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "fr");
+  const std::string d = dir.string();
+  std::ofstream(dir / "a.txt") << "old";
+  std::filesystem::create_hard_link(dir / "a.txt", dir / "hard.txt");
+  std::filesystem::create_symlink("a.txt", dir / "soft.txt");
+  const struct {
+    const char* first;
+    std::string first_path;
+    const char* second;
+    std::string second_path;
+    bool clash;
+  } cases[] = {
+      {"--hashes", d + "/x", "--json", d + "/x", true},
+      {"--hashes", d + "/x", "--json", d + "/./x", true},
+      {"--wav", d + "/X.mkv", "--record", d + "/X.mkv", true},
+      {"--frames", d + "/fr", "--hashes", d + "/fr/frame_000000.png", true},
+      {"--frames", d + "/new", "--json", d + "/new/frame_001234.png", true},  // not made yet
+      {"--frames", d + "/fr", "--hashes", d + "/fr", true},
+      {"--hashes", d + "/a.txt", "--wav", d + "/hard.txt", true},
+      {"--hashes", d + "/soft.txt", "--json", d + "/a.txt", true},
+      {"--export-module", d + "/m.mod", "--export-module-image", d + "/m.mod", true},
+      {"--frames", d + "/fr", "--hashes", d + "/fr/notes.txt", false},
+      {"--frames", d + "/fr", "--hashes", d + "/fr/frame_1.png", false},  // no picture's name
+      {"--hashes", d + "/a.txt", "--json", d + "/b.txt", false},
+  };
+  for (const auto& c : cases) {
+    const Parsed p =
+        parse({"--headless", c.first, c.first_path.c_str(), c.second, c.second_path.c_str()});
+    if (c.clash) {
+      EXPECT_EQ(p.status, kExitUsage) << c.first_path << " " << c.second_path;
+      EXPECT_EQ(p.err, std::string(c.first) + " " + c.first_path + " and " + c.second + " " +
+                           c.second_path + " name the same file\n");
+    } else {
+      EXPECT_FALSE(p.status.has_value()) << p.err;
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Options, DashMeansStandardOutput) {

@@ -2,6 +2,7 @@
 // at an early stop, the outputs finished when the process leaves through the kit's error exit,
 // the stop signals, and the progress line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -115,6 +116,73 @@ TEST(AtomicOutput, AFailedWriteRemovesThePartialFile) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
 }
 
+// What was at the target stays what it was in kind: its permissions and owner, the link that
+// led to it (the file it points to is written), the other names of a hard-linked file.
+TEST(AtomicOutput, KeepsWhatTheTargetWas) {
+  Folder dir("keeps");
+  std::string error;
+  const auto commit_text = [&](const std::string& path, const std::string& text) {
+    AtomicOutput out;
+    ASSERT_TRUE(out.open(path, error)) << error;
+    out.write(text);
+    ASSERT_TRUE(out.commit(error)) << error;
+  };
+  const std::string secret = dir / "secret.txt";
+  write_text(secret, "old");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  constexpr uid_t kSomeoneElse = 65534;  // only root may give the file away
+  const bool given_away = ::chown(secret.c_str(), kSomeoneElse, kSomeoneElse) == 0;
+  commit_text(secret, "new");
+  EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_text(secret), "new");
+  struct stat owner {};
+  ASSERT_EQ(::stat(secret.c_str(), &owner), 0);
+  if (given_away) {
+    EXPECT_EQ(owner.st_uid, kSomeoneElse);
+  }
+
+  const std::string target = dir / "target.txt";
+  const std::string link = dir / "link.txt";
+  write_text(target, "old");
+  fs::create_symlink("target.txt", link);
+  commit_text(link, "through the link");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_text(target), "through the link");
+  fs::create_symlink("made.txt", dir / "dangling.txt");  // its target is made
+  commit_text(dir / "dangling.txt", "made");
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.txt"));
+  EXPECT_EQ(read_text(dir / "made.txt"), "made");
+
+  const std::string first = dir / "first.txt";
+  const std::string second = dir / "second.txt";
+  write_text(first, "old");
+  fs::create_hard_link(first, second);
+  commit_text(second, "both names");
+  EXPECT_EQ(read_text(first), "both names");
+  EXPECT_EQ(fs::hard_link_count(first), 2u);
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"dangling.txt", "first.txt", "link.txt", "made.txt",
+                                      "second.txt", "secret.txt", "target.txt"}));
+}
+
+// The temporary name adds its own characters: a target whose name is legal but long gets a
+// shortened temporary name, unique all the same.
+TEST(AtomicOutput, ALongLegalNameIsWritten) {
+  Folder dir("long");
+  const std::string target = dir / std::string(245, 'n');
+  std::string error;
+  AtomicOutput out;
+  ASSERT_TRUE(out.open(target, error)) << error;
+  out.write("long");
+  ASSERT_TRUE(out.commit(error)) << error;
+  EXPECT_EQ(read_text(target), "long");
+  const std::string a = temporary_name_for("d/" + std::string(255, 'n'), 123456, 7, 255);
+  const std::string b = temporary_name_for("d/" + std::string(255, 'n'), 123456, 8, 255);
+  EXPECT_EQ(fs::path(a).filename().string().size(), 255u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(temporary_name_for("d/h.txt", 42, 3, 255), "d/.h.txt.42.3.tmp");
+}
+
 std::vector<std::int16_t> ramp_audio(std::size_t frames) {
   std::vector<std::int16_t> v(frames * 2);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int16_t>(1000 + i % 3000);
@@ -184,6 +252,20 @@ TEST(HeadlessOutputsDeathTest, TheKitsErrorExitFinishesTheOutputs) {
   EXPECT_EQ(le32(wav, 4), wav.size() - 8);
   EXPECT_EQ(le32(wav, 40), wav.size() - 44);
   EXPECT_EQ(read_text(dir / "s.json").rfind("{\"scenes\": [", 0), 0u);
+
+  // Before --start nothing was captured: the targets stay as they were.
+  for (const char* name : {"a.wav", "h.txt", "s.json"}) write_text(dir / name, "KEEP");
+  options.start = ShowPoint{std::nullopt, 100'000'000'000};
+  EXPECT_EXIT(
+      {
+        kit::Limits limits;
+        limits.kit_memory = 16;
+        kit::set_limits(limits);
+        run_headless(options);
+      },
+      ::testing::ExitedWithCode(1), "Music kit error: Out of memory");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.wav", "h.txt", "s.json"}));
+  for (const char* name : {"a.wav", "h.txt", "s.json"}) EXPECT_EQ(read_text(dir / name), "KEEP");
 }
 
 // A closed terminal (SIGHUP) ends the show like SIGTERM: through Escape held, not by the signal.

@@ -12,6 +12,7 @@
 
 #include "host/common/options.h"
 #include "host/headless/headless.h"
+#include "show/show.h"
 #include "tests/host/temp_files.h"
 
 namespace glimbor::host {
@@ -104,18 +105,42 @@ TEST(Seek, UntilASceneEndsBeforeIt) {
   EXPECT_TRUE(part == whole_between(1649, 4650));
 }
 
-// The show lasts 195.9 s: a start after its end captures nothing, and the run says it failed.
-TEST(Seek, AStartAfterTheShowsEndFails) {
+// The show lasts 195.9 s: a start after its end captures nothing, and the run says it failed,
+// leaving every target as it was.
+TEST(Seek, AStartAfterTheShowsEndFailsAndLeavesTheTargets) {
   const std::string hashes = temp_path("seek_late.hashes").string();
-  const std::vector<const char*> args = {"glimbor", "--headless", "--start",
-                                         "300",     "--hashes",   hashes.c_str()};
+  const std::string json = temp_path("seek_late.json").string();
+  std::ofstream(hashes) << "KEEP";
+  std::ofstream(json) << "KEEP";
+  const std::vector<const char*> args = {"glimbor",  "--headless",   "--start", "300",
+                                         "--hashes", hashes.c_str(), "--json",  json.c_str()};
   Options options;
   std::ostringstream out;
   std::ostringstream err;
   ASSERT_FALSE(parse_options(static_cast<int>(args.size()), args.data(), options, out, err));
   EXPECT_EQ(run_headless(options), 1);
-  EXPECT_TRUE(read_file(hashes).empty());
-  std::remove(hashes.c_str());
+  for (const std::string& path : {hashes, json}) {
+    const std::vector<std::uint8_t> kept = read_file(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "KEEP") << path;
+    std::remove(path.c_str());
+  }
+}
+
+// Ranges are checked against the first frame of each scene call: the ones of a whole run, on
+// the capture device and on the silent device.
+TEST(Seek, TheScenesFirstFramesAreAWholeRunsOnEitherDevice) {
+  for (const bool silent : {false, true}) {
+    std::string json;
+    run_hashes(silent ? std::vector<const char*>{"--no-sound"} : std::vector<const char*>{}, &json);
+    std::size_t step = 0;
+    for (std::size_t at = json.find("\"first_frame\": "); at != std::string::npos;
+         at = json.find("\"first_frame\": ", at + 1), ++step) {
+      ASSERT_LT(step, kSceneSteps);
+      EXPECT_EQ(std::stoull(json.substr(at + 15)), step_first_frame(step, silent))
+          << step << (silent ? " silent" : "");
+    }
+    EXPECT_EQ(step, kSceneSteps);
+  }
 }
 
 // --- Audio: 20 s, the whole run's and with the listener's settings. ---

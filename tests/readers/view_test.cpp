@@ -287,8 +287,23 @@ TEST_F(ViewTest, RefusedFilesSayWhyOnLinesOfTheirOwn) {
       {"none.asc", "nothing here\n", "no objects in PATH", "Total objetos en PATH=0\n"},
       // Named as an image: the image reader says what is wrong with it.
       {"bad.cel", bad_image,
-       "cannot read the image PATH (Error loading PATH (18,-111) at position 0)",
+       "cannot read the image PATH (Error loading PATH (18,-111) at position 0): it does not "
+       "start with an Animator image's magic bytes 19 91",
        "Error loading PATH (18,-111) at position 0\n"},
+      // The library's own texts stay; the viewer says what they mean here.
+      {"cut.cel", std::string{'\x19', '\x91', 2},
+       "cannot read the image PATH (Error loading PATH (25,-111) at position 0): the file ends "
+       "inside its 6-byte header, after 3 bytes",
+       "Error loading PATH (25,-111) at position 0\n"},
+      {"empty.cel", std::string{'\x19', '\x91', 0, 0, 0, 0} + std::string(800, '\0'),
+       "cannot read the image PATH (Not enought memory for loading PATH): the image is 0 x 0 "
+       "pixels: there is nothing to show",
+       "Not enought memory for loading PATH\n"},
+      {"old_mac.asc",
+       "Named object: \"T\"\rTri-mesh, Vertices: 1 Faces: 1\rVertex list:\rVertex 0: X 1 Y 2 Z 3\r",
+       "nothing to draw in PATH: its lines end in CR alone, which the reader does not take for "
+       "line ends",
+       "Total objetos en PATH=1\n"},
   };
   auto with_path = [](std::string text, const std::string& path) {
     for (std::size_t at = text.find("PATH"); at != std::string::npos; at = text.find("PATH", at))
@@ -306,6 +321,39 @@ TEST_F(ViewTest, RefusedFilesSayWhyOnLinesOfTheirOwn) {
     EXPECT_FALSE(ok) << c.leaf;
     EXPECT_EQ(error, with_path(c.error, input.path)) << c.leaf;
   }
+}
+
+// The reader counts a file's objects in 16 bits: 65537 objects read as 1, and the viewer says so.
+TEST_F(ViewTest, AnObjectCountBeyondSixteenBitsIsTold) {
+  std::string bytes;
+  const std::string object =
+      test::crlf_lines({"Named object: \"T\"", "Tri-mesh, Vertices: 3 Faces: 1",
+                        "Vertex list:", "Vertex 0: X: 0 Y: 0 Z: 0", "Vertex 1: X: 10 Y: 0 Z: 0",
+                        "Vertex 2: X: 0 Y: 10 Z: 0", "Face list:", "Face 0: A:0 B:1 C:2"});
+  for (int i = 0; i < 65537; ++i) bytes += object;
+  const ViewInput input = input_of("many.asc", bytes);
+  ViewScene scene;
+  std::string error;
+  testing::internal::CaptureStderr();
+  captured_stdout([&] { EXPECT_TRUE(scene.load(input, 2, error)) << error; });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "glimbor-view: warning: " + input.path +
+                " has 65537 objects; the reader counts them in 16 bits and takes only 1 of them\n");
+  EXPECT_EQ(scene.world().object_count, 1);
+}
+
+// A file beyond the limit is refused with a message before anything of it is read.
+TEST(ViewInputs, AFileTooLargeIsRefused) {
+  const std::string path = write_temp_file("huge.asc", "");
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kMaxViewFileBytes) + 1), 0);
+  ViewInput input;
+  std::string error;
+  EXPECT_FALSE(read_view_input(path, input, error));
+  EXPECT_EQ(error, "cannot read " + path + ": the file has " +
+                       std::to_string(kMaxViewFileBytes + 1) +
+                       " bytes; the viewer reads files of up to 64 MiB");
+  EXPECT_TRUE(input.bytes.empty());
+  std::remove(path.c_str());
 }
 
 TEST_F(ViewTest, AnImageCutShortIsShownWithAWarning) {
@@ -369,6 +417,20 @@ TEST_F(ViewTest, TheFileIsReadOnceAndOnlyARegularFile) {
   EXPECT_EQ(parse_view_options(4, argv, options, out, err), std::optional<int>(kExitUsage));
   EXPECT_THAT(err.str(), testing::HasSubstr(fifo + ": not a regular file"));
   std::remove(fifo.c_str());
+
+  // The picture may not replace the file shown, by any name.
+  const std::string model = write_temp_file("own.asc", read_all(fixture_path("cube.asc")));
+  const std::string other_name = testing::TempDir() + "own_link_" + std::to_string(::getpid());
+  ASSERT_EQ(::symlink(model.c_str(), other_name.c_str()), 0);
+  for (const std::string& png : {model, other_name}) {
+    const char* args[] = {"glimbor-view", "--png", png.c_str(), model.c_str()};
+    std::ostringstream o, e;
+    EXPECT_EQ(parse_view_options(4, args, options, o, e), std::optional<int>(kExitUsage));
+    EXPECT_EQ(e.str(), "--png " + png + " names the file to show, " + model + "\n");
+  }
+  EXPECT_EQ(read_all(model), read_all(fixture_path("cube.asc")));
+  std::remove(other_name.c_str());
+  std::remove(model.c_str());
 }
 
 TEST_F(ViewTest, EachModeShowsTheShapeAndTheOverlayNamesIt) {
@@ -474,7 +536,15 @@ TEST(ViewPicture, HeadlessRunWritesAPng) {
   char signature[8] = {};
   in.read(signature, 8);
   EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  // To standard output: the picture alone there, the reader's messages on standard error.
+  options.png = "-";
+  testing::internal::CaptureStderr();
+  const std::string png = captured_stdout([&] { status = run_view_png(options); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Total objetos en " + options.file + "=2\n");
   // A file that is neither a model nor an image fails with status 1.
+  options.png = testing::TempDir() + "view_frame.png";
   options.file = write_temp_file("view_none.asc", "x\r\n");
   captured_stdout([&] { status = run_view_png(options); });
   EXPECT_EQ(status, 1);

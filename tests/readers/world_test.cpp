@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "objects3d/object_reading.h"
 #include "objects3d/objects3d.h"
 #include "tests/readers/test_files.h"
 
@@ -156,6 +160,158 @@ TEST_F(WorldTest, AListShorterThanItsCountEndsAtTheNextObject) {
   ASSERT_EQ(objects[2].face_count, 1);
   EXPECT_EQ(objects[2].faces[0].a, 2);
   EXPECT_EQ(objects[2].vertices[0].x, 8);
+}
+
+// What a load gives: its messages and every object's name, counts and geometry.
+struct Loaded {
+  std::string messages;
+  std::vector<std::string> objects;
+};
+
+std::string described(const Object3D& obj) {
+  std::string text = std::string(obj.name != nullptr ? obj.name : "") + " " +
+                     std::to_string(obj.vertex_count) + " " + std::to_string(obj.face_count) + ":";
+  for (std::uint16_t v = 0; obj.vertices != nullptr && v < obj.vertex_count; ++v) {
+    text += " " + std::to_string(obj.vertices[v].x) + "," + std::to_string(obj.vertices[v].y) +
+            "," + std::to_string(obj.vertices[v].z);
+  }
+  for (std::uint16_t f = 0; obj.faces != nullptr && f < obj.face_count; ++f) {
+    text += " " + std::to_string(obj.faces[f].a) + "/" + std::to_string(obj.faces[f].b) + "/" +
+            std::to_string(obj.faces[f].c);
+  }
+  return text;
+}
+
+Loaded loaded_world(const std::string& name) {
+  Loaded out;
+  World world;
+  out.messages = captured_stdout([&] { load_world(&world, name.c_str()); });
+  for (std::int16_t i = 0; i < world.object_count; ++i)
+    out.objects.push_back(described(world.objects[i]));
+  release_world(&world);
+  return out;
+}
+
+// The same load with every object read line by line, without the index of the file's lines.
+Loaded loaded_line_by_line(const std::string& name) {
+  Loaded out;
+  out.messages = captured_stdout([&] {
+    ModelReader reader;
+    open_model_reader(&reader, name.c_str());
+    const std::uint16_t count = count_keyword_lines(&reader, "Vertices");
+    std::printf("Total objetos en %s=%d", name.c_str(), count);
+    std::vector<Object3D> objects(std::size_t{count} + 1);
+    for (Object3D& obj : objects) construct_object3d(&obj);
+    ModelReader objects_reader;
+    open_model_reader(&objects_reader, name.c_str());
+    std::uint16_t i = 0;
+    while (read_line_tokens(&reader) != 0 && i < count) {
+      if (!find_keyword(&reader, "Named")) continue;
+      const auto header = static_cast<std::int32_t>(reader_position(&reader));
+      read_line_tokens(&reader);
+      if (find_keyword(&reader, "Vertices"))
+        read_object_with(&objects_reader, &objects[i++], name.c_str(), header);
+    }
+    for (std::uint16_t k = 0; k < count; ++k) out.objects.push_back(described(objects[k]));
+    for (Object3D& obj : objects) destroy_object3d(&obj, 0);
+    close_model_reader(&objects_reader, 2);
+    close_model_reader(&reader, 2);
+  });
+  return out;
+}
+
+// Files of lines of every kind the reader tells apart, with long stretches of lines that change
+// nothing (which the index passes over): the load is the line-by-line load, object for object
+// and message for message.
+TEST_F(WorldTest, PassingOverLinesChangesNothingOfTheLoad) {
+  std::mt19937 random(22);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto number = [&] { return std::to_string(pick(9) - 2); };
+  using Line = std::function<std::string()>;
+  // Lines that end no scan of an object's lines.
+  const std::vector<Line> quiet = {
+      [] { return "Material:\"WHITE MATTE\""; },
+      [] { return "x Named y"; },  // a name to the world, not to the object reader
+      [] {                         // read in two parts
+        std::string words;
+        for (int i = 0; i < 50; ++i) words += "ab ";
+        return words;
+      },
+      [] { return "a b c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4 5 6"; },
+      // Slot 9 decides the axis order of a later, shorter vertex line.
+      [&] { return "a b c d e f g h i " + std::to_string(pick(2)) + " k"; },
+      [&] { return "Tri-mesh, Vertices: " + number() + " Faces: " + number(); },
+      [&] { return "x Named y Vertices " + number(); },
+      [] { return "Direct light"; },
+  };
+  const std::vector<Line> loud = {
+      [&] { return "Named object: \"Ob" + number() + "\""; },
+      [&] {
+        return "Tri-mesh, Vertices: " + std::to_string(pick(5)) +
+               "     Faces: " + std::to_string(pick(4));
+      },
+      [] { return "Vertex list:"; },
+      [&] {
+        return "Vertex " + number() + ":  X: " + number() + "     Y: " + number() +
+               "     Z: " + number();
+      },
+      [] { return "Face list:"; },
+      [&] {
+        return "Face " + number() + ":    A:" + number() + " B:" + number() + " C:" + number() +
+               " AB:1 BC:1 CA:1";
+      },
+      [] { return ""; },
+  };
+  const auto line = [&](bool calm) {
+    const std::vector<Line>& kinds = calm || pick(3) == 0 ? quiet : loud;
+    return kinds[static_cast<std::size_t>(pick(static_cast<int>(kinds.size())))]();
+  };
+  for (int file = 0; file < 80; ++file) {
+    std::string text;
+    const int lines = 20 + pick(200);
+    const auto quiet_run = [&] {
+      for (int run = 30 + pick(60); run > 0; --run) text += line(true) + "\r\n";
+    };
+    for (int i = 0; i < lines; ++i) {
+      // Quiet lines alone, in a header, in a vertex list, in a face list.
+      switch (pick(12)) {
+        case 0:
+          quiet_run();
+          break;
+        case 1:
+          text += (pick(2) == 0 ? "x Named y\r\n" : "Named object: \"Q\"\r\n") + loud[1]() + "\r\n";
+          quiet_run();
+          break;
+        case 2:
+          text += loud[0]() + "\r\n" + loud[1]() + "\r\nVertex list:\r\n" + loud[3]() + "\r\n";
+          quiet_run();
+          break;
+        case 3:
+          text += loud[0]() + "\r\n" + loud[1]() + "\r\nVertex list:\r\n" + loud[3]() +
+                  "\r\nFace list:\r\n" + loud[5]() + "\r\n";
+          quiet_run();
+          break;
+        default:
+          break;
+      }
+      text += line(false) + "\r\n";
+    }
+    // A line of one token ends the world's search for objects.
+    if (file % 10 == 0) text += "Named\r\n" + loud[0]() + "\r\n" + loud[1]() + "\r\n";
+    const std::string name = write_temp_file("mixed.asc", text);
+    const Loaded indexed = loaded_world(name);
+    const Loaded by_line = loaded_line_by_line(name);
+    EXPECT_EQ(indexed.messages, by_line.messages) << file;
+    EXPECT_EQ(indexed.objects, by_line.objects) << file;
+  }
+  // Name lines that the object reader does not take as such: each object reads to the end.
+  std::string shape;
+  for (int i = 0; i < 500; ++i) shape += "x Named y\r\nTri-mesh, Vertices: 1 Faces: 1\r\n";
+  const std::string name = write_temp_file("named_inside.asc", shape);
+  const Loaded indexed = loaded_world(name);
+  EXPECT_EQ(indexed.objects.size(), 500u);
+  EXPECT_EQ(indexed.messages, loaded_line_by_line(name).messages);
+  EXPECT_EQ(indexed.objects, loaded_line_by_line(name).objects);
 }
 
 TEST_F(WorldTest, OperationsApplyToEveryLoadedObject) {

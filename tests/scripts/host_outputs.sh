@@ -1,8 +1,13 @@
 #!/bin/bash
 # How the headless runner's outputs end, run by host_outputs.cmake as
 #   host_outputs.sh MODE GLIMBOR WORKDIR
-# MODE hangup:     SIGHUP in the middle of a run ends it through the show's own shutdown: status
-#                  0, the WAV's header sizes filled in, the summary written.
+# MODE hangup:     SIGHUP, SIGINT or SIGTERM in the middle of a run ends it through the show's own
+#                  shutdown: status 128 + the signal, a line saying where it stopped, the WAV's
+#                  header sizes filled in, the summary and a recording written.
+# MODE fatal:      the other signals that end the process leave no temporary file.
+# MODE failed:     a run that fails leaves every target as it was and no folder it made.
+# MODE closed:     with standard output closed, nothing meant for it lands in an output file.
+# MODE folder:     a writable file in a folder that is not: the message names the folder.
 # MODE full_disk:  with every file limited to 1 KiB, each output that fails is named with its
 #                  reason and removed; the one that fits is written; a module export likewise.
 # MODE before:     an output that cannot be opened stops the run before the show starts.
@@ -30,24 +35,104 @@ check_wav_sizes() {
     fail "$1: header sizes $(le32 "$1" 4)/$(le32 "$1" 40) for $size bytes"
 }
 
-case $mode in
-hangup)
-  # The hash lines go through a pipe that this script reads: the run cannot finish before the
-  # signal (the show's 13728 lines do not fit a pipe), and it is sent while the show runs.
-  mkfifo lines
-  "$glimbor" --headless --hashes - --wav a.wav --json s.json > lines 2> err.txt &
+# Runs glimbor with the arguments, its hash lines on standard output read from a pipe: the run
+# cannot finish before the signal (the show's 13728 lines do not fit a pipe), which is sent once
+# the first line came. Sets status.
+interrupted_run() {
+  local signal=$1 pid
+  shift
+  [ -p lines ] || mkfifo lines
+  "$@" > lines 2> err.txt &
   pid=$!
   exec 3< lines
   read -r first <&3 || fail "no hash line: $(cat err.txt)"
-  kill -HUP "$pid"
+  kill -"$signal" "$pid"
   cat <&3 > /dev/null
+  exec 3<&-
   wait "$pid"
   status=$?
-  [ "$status" = 0 ] || fail "status $status after SIGHUP: $(cat err.txt)"
-  [ -f s.json ] || fail "no summary after SIGHUP"
-  grep -q '"circle_transition"' s.json && fail "the show ran to its end: $(cat s.json)"
-  check_wav_sizes a.wav
-  [ "$(last_frame a.wav)" = " 0 0" ] || fail "the capture stops without a fade: $(last_frame a.wav)"
+  [ "$status" = $((128 + $(kill -l "$signal"))) ] ||
+    fail "status $status after SIG$signal: $(cat err.txt)"
+}
+
+case $mode in
+hangup)
+  for signal in HUP INT TERM; do
+    record=()
+    [ $signal = TERM ] && record=(--record r.mkv --record-scale 1)
+    interrupted_run $signal "$glimbor" --headless --hashes - --wav a.wav --json s.json "${record[@]}"
+    grep -qE "^glimbor: interrupted by SIG$signal at [0-9.]+ s of show \(frame [0-9]+, in opening\): the captures hold the show from 0.000 s to [0-9.]+ s$" err.txt ||
+      fail "no line saying where SIG$signal stopped the run: $(cat err.txt)"
+    [ -f s.json ] || fail "no summary after SIG$signal"
+    grep -q '"circle_transition"' s.json && fail "the show ran to its end: $(cat s.json)"
+    check_wav_sizes a.wav
+    [ "$(last_frame a.wav)" = " 0 0" ] || fail "the capture stops without a fade: $(last_frame a.wav)"
+  done
+  frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
+    -of csv=p=0 r.mkv) || fail "the interrupted recording does not read: $(ffprobe -v error r.mkv 2>&1)"
+  [ "$frames" -gt 1 ] || fail "the interrupted recording has $frames frames"
+  ls -A | grep -q '\.tmp$' && fail "temporary files left: $(ls -A)"
+  ;;
+fatal)
+  # No core files: the quit signal's default action dumps one.
+  ulimit -c 0
+  for signal in QUIT USR1 ALRM; do
+    # A job in the background starts with SIGQUIT ignored: give it the default.
+    interrupted_run $signal env --default-signal "$glimbor" --headless --hashes - --wav a.wav \
+      --json s.json --record r.mkv --record-scale 1
+    [ "$(ls -A)" = "$(printf 'err.txt\nlines')" ] || fail "left after SIG$signal: $(ls -A)"
+  done
+  ;;
+failed)
+  # Each run fails; the files it names keep their contents, the folders it made go.
+  while read -r expected_status args; do
+    printf KEEP > h.txt
+    printf KEEP > s.json
+    printf KEEP > a.wav
+    # shellcheck disable=SC2086
+    "$glimbor" $args > out.txt 2> err.txt
+    status=$?
+    [ "$status" = "$expected_status" ] || fail "status $status for $args: $(cat err.txt)"
+    for file in h.txt s.json a.wav; do
+      [ "$(cat $file)" = KEEP ] || fail "$args changed $file"
+    done
+    [ "$(ls -A)" = "$(printf 'a.wav\nerr.txt\nh.txt\nout.txt\ns.json')" ] ||
+      fail "left behind by $args: $(ls -A)"
+  done <<'RUNS'
+1 --headless --start 300 --hashes h.txt --json s.json --wav a.wav --frames new/deep
+1 --headless --frames new/deep --hashes /dev/null
+1 --headless --frames new/deep --json s.json --wav missing/a.wav
+2 --headless --hashes h.txt --json h.txt
+2 --headless --start title_fire --until 10 --hashes h.txt
+RUNS
+  ;;
+closed)
+  # Descriptor 1 is closed: the first file opened would take it.
+  "$glimbor" --headless --max-seconds 3 --json s.json >&- 2> err.txt || fail "status $?: $(cat err.txt)"
+  python3 -c 'import json, sys; json.load(open(sys.argv[1]))' s.json ||
+    fail "s.json holds more than the summary: $(head -c 200 s.json)"
+  "$glimbor" --headless --max-seconds 3 --wav - --hashes h.txt >&- 2> err.txt ||
+    fail "status $?: $(cat err.txt)"
+  [ "$(grep -cvE '^[0-9]+ [0-9a-f]{16}$' h.txt)" = 0 ] || fail "h.txt holds more than hash lines"
+  [ "$(wc -l < h.txt)" = 212 ] || fail "$(wc -l < h.txt) hash lines"
+  "$glimbor" --headless --max-seconds 3 --hashes h.txt <&- 2>&- > out.txt || fail "status $?"
+  grep -q "^frames 212," out.txt || fail "no table: $(cat out.txt)"
+  ;;
+folder)
+  # Not as root, who may create files anywhere.
+  run_as=()
+  if [ "$(id -u)" = 0 ]; then
+    chmod 755 .
+    run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  mkdir ro && printf KEEP > ro/h.txt && chmod 666 ro/h.txt && chmod 555 ro
+  "${run_as[@]}" "$glimbor" --headless --max-seconds 1 --hashes ro/h.txt > out.txt 2> err.txt
+  status=$?
+  [ "$status" = 1 ] || fail "status $status"
+  grep -qF "glimbor: --hashes: cannot write ro/h.txt: cannot create a file in the folder ro: Permission denied" \
+    err.txt || fail "message: $(cat err.txt)"
+  [ "$(cat ro/h.txt)" = KEEP ] || fail "ro/h.txt changed"
+  chmod 755 ro
   ;;
 full_disk)
   # A file size limit fails writes as a full disk does (the limit's signal is ignored).

@@ -22,6 +22,12 @@
   const kVolumeStep = 10;  // percent
   const kControlsIdleMs = 2500;
   const kFiguresEveryMs = 250;
+  const kNoteMs = 6000;
+  const kDoubleTapMs = 300;
+  const kSeekStep = 5;     // seconds, Left and Right
+  const kSnapPixels = 6;   // a seek this close to a scene's start on the bar goes to the scene
+  // A field of the VGA: 800 x 449 pixel clocks at 25.175 MHz.
+  const kFieldSeconds = 800 * 449 / 25175000;
 
   const $ = (id) => document.getElementById(id);
   const body = document.body;
@@ -47,7 +53,8 @@
     scene: '',
     paused: false,
     silent: false,        // no sound: the show plays on the silent device
-    seeks: [],            // wall-clock ms from each seek request to the first picture after it
+    seeks: [],            // wall-clock ms from each seek request to the first picture of its point
+    late: 0,              // fields of the seen part never scanned out (the show was behind)
     status: null,         // the show's exit status once it has ended
     busyMs: 0,            // time the show has held the main thread
     pacing: '',           // the pacing in use, and why
@@ -55,7 +62,17 @@
     presents: {shown: 0, dropped: 0, blended: 0, repeated: 0, shownAfter: 0},
     rates: {scanOut: 0, drawn: 0, refreshes: 0, busy: 0},
   };
-  window.glimbor = {figures};
+  // What the page reports as it happens, for whoever drives it (a test, a benchmark): each
+  // entry {what, at: performance.now(), ...} also goes out as a 'glimbor' event on the document.
+  // what: ready, prompt, live, picture (the first of the show), seek (asked for), seek-done
+  // (its point on screen), scene, paused, resumed, note, ended. With trace on, every picture drawn goes into pictures.
+  const log = [];
+  window.glimbor = {figures, log, trace: false, pictures: []};
+  function report(what, detail = {}) {
+    const entry = {what, at: performance.now(), ...detail};
+    log.push(entry);
+    document.dispatchEvent(new CustomEvent('glimbor', {detail: entry}));
+  }
 
   // --- Picture: the 320 x 200 frame, scaled up by a whole number with sharp pixels into the
   // canvas, which the browser scales to its 4:3 box with linear filtering. ---
@@ -84,22 +101,35 @@
   }
   new ResizeObserver(fitCanvas).observe(screen);
 
-  function draw(rgba, frameNumber, showSeconds, scannedOut) {
+  // Every picture goes through here (one place for the canvas drawing).
+  function paint(rgba) {
     frameImage.data.set(rgba);
     frameContext.putImageData(frameImage, 0, 0);
     blit();
+  }
+  function draw(rgba, frameNumber, showSeconds, scannedOut, late) {
+    paint(rgba);
+    const now = performance.now();
     figures.drawn++;
-    if (seekAskedAt !== null) {
-      figures.seeks.push(performance.now() - seekAskedAt);
-      seekAskedAt = null;
-      delete body.dataset.seeking;
-    }
     figures.frameNumber = frameNumber;
     figures.showSeconds = showSeconds;
     figures.scannedOut = scannedOut;
+    figures.late = late;
+    if (window.glimbor.trace) window.glimbor.pictures.push({at: now, frameNumber, showSeconds});
     if (figures.firstPicture === null && figures.startClick !== null) {
-      figures.firstPicture = performance.now() - figures.startClick;
+      figures.firstPicture = now - figures.startClick;
+      report('picture', {frameNumber, showSeconds});
     }
+    if (awaitingPicture) {
+      // The first picture of a run that went live: the point a seek asked for is on screen.
+      awaitingPicture = false;
+      if (pendingSeeks.length > 0) {
+        figures.seeks.push(now - pendingSeeks.shift());
+        report('seek-done', {frameNumber, showSeconds});
+      }
+      if (pendingSeeks.length === 0) delete body.dataset.seeking;
+    }
+    seekBar.show(showSeconds);
   }
 
   // --- The show's waits: it gives control back until a timeout or the next display refresh.
@@ -240,12 +270,27 @@
   };
   window.glimbor.audioLevel = () => audio.level();
   window.glimbor.audioKind = () => audio.kind;
+  window.glimbor.audioUnderruns = () => audio.underruns();
 
   // --- What the user asks of the show, passed on at its next frame. ---
   const events = [];
   const page_event = {value: 0, text: ''};
   function send(kind, value = 0, text = '') {
     if (body.dataset.state === 'playing') events.push({kind, value, text});
+  }
+  // Seeks asked for and not yet on screen: when each was asked for. A seek that has not reached
+  // the show yet is replaced by a newer one rather than queued behind it.
+  const pendingSeeks = [];
+  let awaitingPicture = false;
+  function sendSeek(kind, text = '') {
+    if (body.dataset.state !== 'playing') return;
+    const last = events[events.length - 1];
+    if (last !== undefined && (last.kind === kEvent.seek || last.kind === kEvent.fromTheStart)) {
+      events[events.length - 1] = {kind, value: 0, text};
+      return;
+    }
+    pendingSeeks.push(performance.now());
+    send(kind, 0, text);
   }
   function nextEvent() {
     const e = events.shift();
@@ -260,11 +305,12 @@
     $('volume').value = String(volume);
     send(kEvent.volume, volume);
   }
-  let seekAskedAt = null;
+  let seekTarget = null;  // show seconds of the latest seek asked for, until it is on screen
   function seek(where) {
     if (!where || body.dataset.state !== 'playing') return;
-    seekAskedAt = performance.now();
-    send(kEvent.seek, 0, where);
+    seekTarget = showMap.secondsOf(where);
+    report('seek', {where, to: seekTarget, from: figures.showSeconds});
+    sendSeek(kEvent.seek, where);
   }
 
   // --- Fullscreen. ---
@@ -287,8 +333,25 @@
     clearTimeout(controlsTimer);
     controlsTimer = setTimeout(() => body.classList.remove('controls'), kControlsIdleMs);
   }
+  function hideControls() {
+    clearTimeout(controlsTimer);
+    body.classList.remove('controls');
+  }
+  const controlsShown = () => body.classList.contains('controls') || 'paused' in body.dataset;
   function toggleFigures() {
     figuresBox.hidden = !figuresBox.hidden;
+  }
+  // A line over the picture for a few seconds (a link that names no point of the show).
+  let noteTimer = 0;
+  function note(text) {
+    const box = $('note');
+    box.textContent = text;
+    box.hidden = false;
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => {
+      box.hidden = true;
+    }, kNoteMs);
+    report('note', {text});
   }
   let lastFigures = {time: performance.now(), scannedOut: 0, drawn: 0, refreshes: 0, busyMs: 0};
   function updateFigures() {
@@ -313,7 +376,7 @@
       `music        position ${f.position}, row ${f.row}`,
       `frames       ${f.rates.scanOut.toFixed(1)}/s scanned out, ` +
           `${f.rates.drawn.toFixed(1)}/s drawn, ${f.rates.refreshes.toFixed(1)}/s refreshes`,
-      `late frames  ${Math.max(0, f.frameNumber + 1 - f.scannedOut)} (not scanned out)`,
+      `late frames  ${f.late} (not scanned out since the show was last started or sought)`,
       `pacing       ${f.pacing || '-'}${f.pacingReason ? ': ' + f.pacingReason : ''}`,
       `presents     ${f.presents.shown} shown, ${f.presents.dropped} passed over, ` +
           `${f.presents.blended} blended, ${f.presents.repeated} repeated; ` +
@@ -327,12 +390,177 @@
   }
   setInterval(updateFigures, kFiguresEveryMs);
 
-  // --- Where the show starts: #title_fire (a scene) or #t=100 (a show time in seconds). ---
-  function startFromFragment() {
-    const fragment = decodeURIComponent(location.hash.replace(/^#/, ''));
-    const time = /^t=(\d+(?:\.\d+)?)$/.exec(fragment);
-    if (time) return time[1];
-    return /^[a-z_]+(?::\d+)?$/.test(fragment) ? fragment : '';
+  // --- The show's map (show_map.js, from a headless run): its scenes and its length. ---
+  const showMap = (() => {
+    const summary = self.glimborShowMap;
+    const chapters = [];
+    let end = 0;
+    if (summary && Array.isArray(summary.scenes)) {
+      const calls = {};
+      for (const scene of summary.scenes) {
+        calls[scene.name] = (calls[scene.name] || 0) + 1;
+        const call = calls[scene.name];
+        chapters.push({
+          point: call > 1 ? `${scene.name}:${call}` : scene.name,
+          label: scene.name.replace(/_/g, ' ') + (call > 1 ? ` (${call})` : ''),
+          start: scene.first_frame * kFieldSeconds,
+        });
+      }
+      const last = summary.scenes[summary.scenes.length - 1];
+      if (last) end = (last.last_frame + 1) * kFieldSeconds;
+    }
+    return {
+      chapters,
+      end,  // show seconds; 0: not known
+      // The chapter playing at show time t.
+      chapterAt(t) {
+        let found = chapters[0];
+        for (const c of chapters) {
+          if (c.start <= t) found = c;
+        }
+        return found;
+      },
+      // The show time a point names ("cube", "100"), or null.
+      secondsOf(where) {
+        const c = chapters.find((c) => c.point === where);
+        if (c) return c.start;
+        const t = Number(where);
+        return Number.isFinite(t) ? t : null;
+      },
+    };
+  })();
+  const clock = (t) => {
+    const s = Math.max(0, Math.floor(t));
+    return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
+  };
+
+  // --- The seek bar: the show's length with its scenes as chapters. Hovering tells the scene
+  // and time under the pointer; a click seeks there, a drag seeks once where it is let go;
+  // Left and Right step along it. ---
+  const seekBar = (() => {
+    const bar = $('seekbar');
+    const played = $('played');
+    const thumb = $('thumb');
+    const tip = $('tip');
+    const time = $('time');
+    let dragging = false;
+    let shown = 0;
+    const fraction = (t) => (showMap.end > 0 ? Math.min(1, Math.max(0, t / showMap.end)) : 0);
+    function place(t) {
+      const f = fraction(t) * 100;
+      played.style.width = `${f}%`;
+      thumb.style.left = `${f}%`;
+    }
+    function timeAt(clientX) {
+      const box = bar.getBoundingClientRect();
+      return fraction(((clientX - box.left) / box.width) * showMap.end) * showMap.end;
+    }
+    function tell(clientX) {
+      const t = timeAt(clientX);
+      const box = bar.getBoundingClientRect();
+      tip.textContent = `${showMap.chapterAt(t).label} \u00b7 ${clock(t)}`;
+      tip.style.left = `${((clientX - box.left) / box.width) * 100}%`;
+      tip.hidden = false;
+      return t;
+    }
+    // A time within a few pixels of a scene's start seeks to the scene itself.
+    function pointAt(t) {
+      const box = bar.getBoundingClientRect();
+      const near = (kSnapPixels / Math.max(1, box.width)) * showMap.end;
+      const c = showMap.chapters.find((c) => Math.abs(c.start - t) <= near);
+      return c ? c.point : t.toFixed(2);
+    }
+    if (showMap.end > 0) {
+      for (const c of showMap.chapters) {
+        const mark = document.createElement('span');
+        mark.className = 'chapter';
+        mark.style.left = `${fraction(c.start) * 100}%`;
+        mark.title = c.label;
+        $('chapters').appendChild(mark);
+      }
+      bar.setAttribute('aria-valuemax', showMap.end.toFixed(0));
+    } else {
+      bar.hidden = true;
+    }
+    bar.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
+      dragging = true;
+      bar.setPointerCapture(e.pointerId);
+      place(tell(e.clientX));
+      e.preventDefault();
+    });
+    bar.addEventListener('pointermove', (e) => {
+      const t = tell(e.clientX);
+      if (dragging) place(t);
+    });
+    bar.addEventListener('pointerup', (e) => {
+      if (!dragging) return;
+      dragging = false;
+      if (e.pointerType !== 'mouse') tip.hidden = true;
+      seek(pointAt(timeAt(e.clientX)));
+    });
+    bar.addEventListener('pointercancel', () => {
+      dragging = false;
+      place(shown);
+    });
+    bar.addEventListener('pointerleave', () => {
+      if (!dragging) tip.hidden = true;
+    });
+    return {
+      // The picture on screen is from show time t.
+      show(t) {
+        shown = t;
+        if (!dragging && seekTarget === null) place(t);
+        bar.setAttribute('aria-valuenow', t.toFixed(0));
+        const c = showMap.chapterAt(t);
+        bar.setAttribute('aria-valuetext', `${clock(t)}${c ? ', ' + c.label : ''}`);
+        time.textContent = showMap.end > 0 ? `${clock(t)} / ${clock(showMap.end)}` : clock(t);
+      },
+      // Left and Right: a step back or on from the latest point asked for, or from the picture.
+      step(direction) {
+        if (showMap.end <= 0) return;
+        const from = seekTarget !== null ? seekTarget : shown;
+        const to = Math.min(showMap.end - kSeekStep, Math.max(0, from + direction * kSeekStep));
+        seek(to.toFixed(2));
+        place(to);
+      },
+    };
+  })();
+
+  // Why where names no point of the show, or ''. Called straight, not through ccall, which
+  // would take the show's own waits for its own while the show runs.
+  function pointError(where) {
+    const bytes = module.lengthBytesUTF8(where) + 1;
+    const text = module._malloc(bytes);
+    module.stringToUTF8(where, text, bytes);
+    const error = module.UTF8ToString(module._glimbor_web_point_error(text));
+    module._free(text);
+    return error;
+  }
+
+  // --- Where a link points: #title_fire (a scene, circle_transition:2 its second call),
+  // #t=100 (seconds of show time; #100 as well), by the rule the window's --start follows. ---
+  function pointOfFragment(hash) {
+    const raw = hash.replace(/^#/, '');
+    if (raw === '') return {where: ''};
+    let text;
+    try {
+      text = decodeURIComponent(raw);
+    } catch (e) {
+      return {error: `The link #${raw} is not a valid address (a broken % escape).`};
+    }
+    let where = text;
+    if (text.startsWith('t=')) {
+      where = text.slice(2);
+      if (!/^[0-9.]/.test(where)) return {error: `#${text}: not a show time in seconds.`};
+    }
+    const error = pointError(where);
+    if (error) return {error: `#${text}: ${error}.`};
+    const seconds = showMap.secondsOf(where);
+    if (showMap.end > 0 && seconds !== null && seconds >= showMap.end) {
+      return {error: `#${text}: the show ends at ${showMap.end.toFixed(1)} s.`};
+    }
+    return {where};
   }
 
   // --- Start and end. ---
@@ -355,19 +583,29 @@
     } catch (e) {
       audio.kind = 'none';  // the show plays silently
     }
-    const where = startFromFragment();
-    if (where) seekAskedAt = figures.startClick;
+    const link = pointOfFragment(location.hash);
+    const where = link.where || '';
+    report('prompt');
     run(where);
+    if (where) {
+      pendingSeeks.push(figures.startClick);
+      seekTarget = showMap.secondsOf(where);
+    }
   }
   function ended(status) {
     figures.status = status;
     figures.paused = false;
+    const missed = pendingSeeks.length > 0;
+    pendingSeeks.length = 0;
+    awaitingPicture = false;
+    seekTarget = null;
     delete body.dataset.paused;
     delete body.dataset.seeking;
     setState('ended');
-    message.textContent = status === 0 ? 'The show has ended.' :
-                                         `The show stopped (status ${status}).`;
+    message.textContent = status !== 0 ? `The show stopped (status ${status}).` :
+        missed ? 'The show ended before the point asked for.' : 'The show has ended.';
     updateFigures();
+    report('ended', {status});
   }
 
   // The scene list: each step of the show's sequence, by the point a seek names.
@@ -386,6 +624,7 @@
   const page = {
     wait,
     draw,
+    drawScreen: paint,
     refreshTime: 0,
     pacing(pacing, reason) {
       figures.pacing = pacing;
@@ -404,6 +643,7 @@
     scene(name, step) {
       figures.scene = name;
       $('scene').selectedIndex = step;
+      report('scene', {name, step});
     },
     paused(paused) {
       figures.paused = paused;
@@ -412,12 +652,22 @@
       } else {
         delete body.dataset.paused;
       }
-      $('pause').textContent = paused ? 'Go on' : 'Pause';
+      const button = $('pause');
+      button.classList.toggle('paused', paused);
+      button.setAttribute('aria-label', paused ? 'Go on' : 'Pause');
+      button.title = paused ? 'Go on (Space)' : 'Pause (Space)';
+      report(paused ? 'paused' : 'resumed');
     },
     silent() {
       figures.silent = true;
     },
+    live() {
+      awaitingPicture = true;
+      if (pendingSeeks.length <= 1) seekTarget = null;
+      report('live');
+    },
     seeking(showSeconds) {
+      if (pendingSeeks.length === 0) return;
       body.dataset.seeking = '1';
       $('seeking').textContent = `Finding the place\u2026 ${showSeconds.toFixed(0)} s`;
     },
@@ -436,8 +686,22 @@
       send(kEvent.pause);
     }
   });
-  window.addEventListener('hashchange', () => seek(startFromFragment() || '0'));
+  window.addEventListener('hashchange', () => {
+    if (body.dataset.state !== 'playing') return;
+    const link = pointOfFragment(location.hash);
+    if (link.error) {
+      note(link.error);
+    } else {
+      seek(link.where || '0');
+    }
+  });
 
+  // Keys a person presses to start the show: Enter, Space or a character (not Tab, Shift, F5).
+  const startsShow = (e) =>
+      !e.ctrlKey && !e.metaKey && !e.altKey && (e.key === 'Enter' || e.key.length === 1);
+  // Keys that belong to the control under focus rather than to the show.
+  const ownKey = (e) => e.target instanceof HTMLElement && e.target.closest('select, input') &&
+                        ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'].includes(e.key);
   document.addEventListener('keydown', (e) => {
     if (e.key === 'F11') {
       e.preventDefault();
@@ -445,16 +709,16 @@
       return;
     }
     if (body.dataset.state === 'ready') {
-      if (!e.ctrlKey && !e.metaKey && !e.altKey) {
+      if (startsShow(e)) {
         e.preventDefault();
         start();
       }
       return;
     }
-    if (body.dataset.state !== 'playing') return;
+    if (body.dataset.state !== 'playing' || ownKey(e)) return;
     switch (e.key) {
       case 'Escape':
-        if (!e.repeat) send(kEvent.escapeDown);
+        if (!e.repeat) send(kEvent.escapeDown, e.timeStamp);
         break;
       case ' ':
         if (!e.repeat) send(kEvent.pause);
@@ -467,12 +731,18 @@
       case 'PageUp':
       case 'b':
       case 'B':
-        seekAskedAt = performance.now();
+        pendingSeeks.push(performance.now());
         send(kEvent.back);
         break;
       case 'Home':
-        seekAskedAt = performance.now();
-        send(kEvent.fromTheStart);
+        seekTarget = 0;
+        sendSeek(kEvent.fromTheStart);
+        break;
+      case 'ArrowLeft':
+        seekBar.step(-1);
+        break;
+      case 'ArrowRight':
+        seekBar.step(1);
         break;
       case 's':
       case 'S':
@@ -491,10 +761,9 @@
     e.preventDefault();
   });
   document.addEventListener('keyup', (e) => {
-    if (e.key === 'Escape') send(kEvent.escapeUp);
+    if (e.key === 'Escape') send(kEvent.escapeUp, e.timeStamp);
   });
-  $('start').addEventListener('click', start);
-  stage.addEventListener('dblclick', toggleFullscreen);
+  $('cover').addEventListener('click', start);  // the button, or anywhere on the start screen
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('stats').addEventListener('click', toggleFigures);
   $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value)));
@@ -507,16 +776,60 @@
       location.hash = e.target.value;
     }
   });
-  document.addEventListener('mousemove', showControls);
   $('again').addEventListener('click', () => {
     if (body.dataset.state === 'ended') run('');
   });
+
+  // The pointer on the picture. A mouse shows the controls as it moves and toggles full screen
+  // with a double click; a finger's tap shows the controls, or pauses while they are shown,
+  // and a double tap toggles full screen. Clicks on the controls are theirs alone.
+  const onPicture = (e) => !(e.target instanceof Element && e.target.closest('#bar, #cover, #end'));
+  let lastPointer = 'mouse';
+  let tapTimer = 0;
+  let lastTap = -Infinity;
+  stage.addEventListener('pointermove', (e) => {
+    if (e.pointerType === 'mouse') showControls();
+  });
+  stage.addEventListener('pointerdown', (e) => {
+    lastPointer = e.pointerType;
+    if (e.pointerType === 'mouse') showControls();
+  });
+  stage.addEventListener('pointerup', (e) => {
+    if (e.pointerType !== 'touch' || !onPicture(e) || body.dataset.state !== 'playing') return;
+    const now = e.timeStamp;
+    if (now - lastTap < kDoubleTapMs) {
+      clearTimeout(tapTimer);
+      lastTap = -Infinity;
+      toggleFullscreen();
+      return;
+    }
+    lastTap = now;
+    const shown = controlsShown();
+    tapTimer = setTimeout(() => {
+      if (!shown) {
+        showControls();
+      } else {
+        send(kEvent.pause);
+        showControls();
+      }
+    }, kDoubleTapMs);
+  });
+  stage.addEventListener('dblclick', (e) => {
+    if (lastPointer === 'mouse' && onPicture(e)) toggleFullscreen();
+  });
+  // Keyboard focus in the bar keeps it shown.
+  $('bar').addEventListener('focusin', showControls);
+  $('bar').addEventListener('focusout', hideControls);
 
   setState('loading');
   createGlimbor({page}).then((m) => {
     module = m;
     fillSceneList();
+    module.ccall('glimbor_web_prompt', null, [], []);
+    const link = pointOfFragment(location.hash);
+    if (link.error) note(`${link.error} The show starts from its beginning.`);
     setState('ready');
+    report('ready');
   }, (e) => {
     setState('error');
     message.textContent = `The show cannot load here (${e}).`;
