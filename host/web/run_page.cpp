@@ -50,6 +50,8 @@ host::ShowAction action_of(PageEvent e) {
       return host::ShowAction::back;
     case PageEvent::from_the_start:
       return host::ShowAction::from_the_start;
+    case PageEvent::end_show:
+      return host::ShowAction::end_show;
     default:
       return host::ShowAction::none;
   }

@@ -79,6 +79,7 @@ enum class PageEvent : int {
   from_the_start = 6,  // the show again
   seek = 7,            // to the point in the event's text ("title_fire", "100")
   volume = 8,          // the listener's volume, percent, in the event's value
+  end_show = 9,        // as held Escape
 };
 
 // --- Sound: the kit's output device, fed from the main thread. ---

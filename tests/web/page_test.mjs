@@ -356,8 +356,9 @@ try {
     assert.ok(Math.abs(done.showSeconds - 170) < 1.5, `drag: ${done.showSeconds} s`);
     await morePictures(page, 20);
     assert.equal((await entries(page, 'live')).length, lives + 1, 'the drag sought once');
-    // Right and Left: 5 s on and back from the picture on screen.
-    for (const [key, step] of [['ArrowRight', 5], ['ArrowLeft', -5]]) {
+    // Right and Left: 5 s on and back from the picture on screen; Down and Up a minute.
+    for (const [key, step] of [['ArrowRight', 5], ['ArrowLeft', -5], ['ArrowDown', -60],
+                               ['ArrowUp', 60]]) {
       const asked = (await entries(page, 'seek')).length;
       await page.keyboard.press(key);
       const seek = await nth(page, 'seek', asked + 1);
@@ -391,6 +392,44 @@ try {
                  'a double click on Pause is no full screen');
     await page.dblclick('#screen');
     assert.equal(await page.evaluate(() => window.fullscreenRequests), 1);
+    // F as F11.
+    await page.keyboard.press('f');
+    assert.equal(await page.evaluate(() => window.fullscreenRequests), 2, 'F asks for full screen');
+
+    // M mutes and unmutes, the volume kept; the volume keys unmute.
+    const volumes = async (n) => (await nth(page, 'volume', n)).volume;
+    let told = (await entries(page, 'volume')).length;
+    await page.keyboard.press('-');
+    assert.equal(await volumes(++told), 90);
+    await page.keyboard.press('m');
+    assert.equal(await volumes(++told), 0, 'M mutes');
+    assert.equal(await page.evaluate(() => document.getElementById('volume').value), '0');
+    await page.keyboard.press('m');
+    assert.equal(await volumes(++told), 90, 'M again: the volume it had');
+    await page.keyboard.press('m');
+    await page.keyboard.press('+');
+    assert.equal(await volumes(told + 2), 10, '+ after M: up from silence');
+
+    // O: the bar for good, whatever the mouse does, or not at all; O again turns it round.
+    const opacity = () => page.evaluate(() => getComputedStyle(document.getElementById('bar')).opacity);
+    await page.mouse.move(400, 300);
+    await until(page, () => getComputedStyle(document.getElementById('bar')).opacity === '1');
+    await page.keyboard.press('o');
+    await nth(page, 'display', 1);
+    await until(page, () => getComputedStyle(document.getElementById('bar')).opacity === '0');
+    await page.mouse.move(420, 320);
+    await letTimePass(page, 400);
+    assert.equal(await opacity(), '0', 'hidden for good, the mouse moving');
+    await page.keyboard.press('o');
+    await nth(page, 'display', 2);
+    await until(page, () => getComputedStyle(document.getElementById('bar')).opacity === '1');
+    await letTimePass(page, 3000);  // longer than the bar stays after the mouse moved
+    assert.equal(await opacity(), '1', 'shown for good');
+
+    // Q ends the show as a held Escape does.
+    await page.keyboard.press('q');
+    const ended = await nth(page, 'ended', 1);
+    assert.equal(ended.status, 0);
     assert.deepEqual(errors, []);
     await page.close();
   }
