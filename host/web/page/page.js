@@ -19,6 +19,10 @@
     seek: 7,
     volume: 8,
     endShow: 9,
+    stepOn: 10,
+    stepBack: 11,
+    view: 12,
+    overlay: 13,
   };
   const kVolumeStep = 10;  // percent
   const kControlsIdleMs = 2500;
@@ -792,6 +796,23 @@
       case 'o':
       case 'O':
         toggleDisplay();
+        break;
+      case '.':
+        send(kEvent.stepOn);
+        break;
+      case ',':
+        send(kEvent.stepBack);
+        break;
+      case 'i':
+      case 'I':
+        send(kEvent.overlay);
+        break;
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+        send(kEvent.view, Number(e.key) - 1);
         break;
       case 's':
       case 'S':
