@@ -828,6 +828,7 @@
       default:
         return;
     }
+    showControls();  // the bar (the page's on-screen display) shows a while after a key
     e.preventDefault();
   });
   document.addEventListener('keyup', (e) => {
