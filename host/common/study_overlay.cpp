@@ -1,5 +1,7 @@
 #include "host/common/study_overlay.h"
 
+#include "hal/hal.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +100,30 @@ int bar_x(const StudyInfo& info, std::uint64_t frame) {
          static_cast<int>(static_cast<std::uint64_t>(kBarRight - kBarLeft) * at / frames);
 }
 }  // namespace
+
+std::shared_ptr<OverlayLayer> OverlayLayers::take() {
+  for (const auto& l : layers_) {
+    if (l.use_count() == 1) {
+      l->clear();
+      return l;
+    }
+  }
+  return layers_.emplace_back(std::make_shared<OverlayLayer>());
+}
+
+StudyInfo show_study_info(const pc::Frame& frame, std::optional<std::size_t> step,
+                          const ShowTimeline& timeline) {
+  StudyInfo info;
+  info.frame = frame.number;
+  info.time = frame.time;
+  info.timeline = &timeline;
+  info.step = step;
+  if (step) info.counters = scene_counters();
+  info.retraces = RetraceCounter.load();
+  info.music = music_last_information();
+  info.palette = frame.palette;
+  return info;
+}
 
 void OverlayLayer::clear() {
   if (empty) return;

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "host/common/frame_rgb.h"
 #include "host/common/show_timeline.h"
@@ -25,6 +27,16 @@ struct OverlayLayer {
   std::array<std::uint8_t, kFramePixels> cover{};
   bool empty = true;
   void clear();
+};
+
+// Layers to draw into, each handed out again once nobody holds it any more (the frames that
+// carry it to the display have let it go).
+class OverlayLayers {
+ public:
+  std::shared_ptr<OverlayLayer> take();  // cleared
+
+ private:
+  std::vector<std::shared_ptr<OverlayLayer>> layers_;
 };
 
 // Frame row y of the picture (320 pixels of red, green, blue) with the layer over it.
@@ -46,6 +58,11 @@ struct StudyInfo {
   StudyView view = StudyView::screen;
   const std::uint8_t* palette = nullptr;  // the DAC's 256 colours, 6-bit; null: none
 };
+
+// What the show itself tells at this frame of the scene call step (the host adds its own: pause,
+// volume, pacing, view). It reads the scenes' record and the music's without refreshing them.
+StudyInfo show_study_info(const pc::Frame& frame, std::optional<std::size_t> step,
+                          const ShowTimeline& timeline);
 
 // The scene's name for people: "haired font" for haired_font; "" before the first scene.
 const char* scene_title(std::optional<std::size_t> step);

@@ -38,6 +38,10 @@ PagePicture::PagePicture(host::Pacing requested)
   if (chosen_) glimbor_page_pacing(pacing_word(requested), "as asked");
 }
 
+const char* PagePicture::pacing() const {
+  return pacing_word(pacer_.pacing());
+}
+
 void PagePicture::begin_run() {
   run_first_.reset();
   run_scanned_out_ = 0;

@@ -87,8 +87,7 @@ class PageSession {
   host::StudyView view_ = host::StudyView::screen;
   bool study_ = false;
   host::StudyPicture view_picture_;
-  std::vector<std::shared_ptr<host::OverlayLayer>> layers_;
-  std::string pacing_;
+  host::OverlayLayers layers_;
 };
 
 void PageSession::scan_out(const pc::Frame& frame, std::optional<std::size_t> step) {
@@ -96,23 +95,11 @@ void PageSession::scan_out(const pc::Frame& frame, std::optional<std::size_t> st
   const bool note = !host::scene_uses(view_, scene);
   std::shared_ptr<host::OverlayLayer> layer;
   if (study_ || note) {
-    for (const auto& l : layers_) {
-      if (l.use_count() == 1) layer = l;
-    }
-    if (layer == nullptr) layers_.push_back(layer = std::make_shared<host::OverlayLayer>());
-    layer->clear();
-    host::StudyInfo info;
-    info.frame = frame.number;
-    info.time = frame.time;
-    info.timeline = &host::show_timeline(false);
-    info.step = step;
-    if (step) info.counters = scene_counters();
-    info.retraces = RetraceCounter.load();
-    info.music = music_last_information();
+    layer = layers_.take();
+    host::StudyInfo info = host::show_study_info(frame, step, host::show_timeline(false));
     info.volume = volume_;
-    info.pacing = "";
+    info.pacing = picture_.pacing();
     info.view = view_;
-    info.palette = frame.palette;
     if (note) host::draw_view_note(info, *layer);
     if (study_) host::draw_study(info, *layer);
   }

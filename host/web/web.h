@@ -129,6 +129,8 @@ class PagePicture {
   void begin_run();
   // From a field's start to its picture on the display, as the presents measure it.
   pc::Nanos shown_after() const { return shown_after_; }
+  // The pacing in use: "exact", "vsync" or "blend".
+  const char* pacing() const;
 
  private:
   void choose_pacing(pc::Nanos t);

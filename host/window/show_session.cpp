@@ -195,7 +195,7 @@ class Session {
   bool study_ = false;
   StudyView view_ = StudyView::screen;
   StudyPicture view_picture_;
-  std::vector<std::shared_ptr<OverlayLayer>> layers_;
+  OverlayLayers layers_;
   // While the frame shown is being presented: it and its scene call, for redrawing it paused.
   const pc::Frame* current_ = nullptr;
   std::optional<std::size_t> current_step_;
@@ -289,29 +289,13 @@ std::shared_ptr<const OverlayLayer> Session::overlay(const pc::Frame& frame,
   const char* scene = step ? scene_sequence()[*step].name : nullptr;
   const bool note = !scene_uses(view_, scene);
   if (!display && !study_ && !note) return nullptr;
-  std::shared_ptr<OverlayLayer> layer;
-  for (const auto& l : layers_) {
-    if (l.use_count() == 1) {
-      layer = l;
-      break;
-    }
-  }
-  if (layer == nullptr) layers_.push_back(layer = std::make_shared<OverlayLayer>());
-  layer->clear();
-  StudyInfo info;
-  info.frame = frame.number;
-  info.time = frame.time;
-  info.timeline = &show_timeline(options_.no_sound);
-  info.step = step;
-  if (step) info.counters = scene_counters();
-  info.retraces = RetraceCounter.load();
-  info.music = music_last_information();
+  std::shared_ptr<OverlayLayer> layer = layers_.take();
+  StudyInfo info = show_study_info(frame, step, show_timeline(options_.no_sound));
   info.paused = paused_;
   info.volume = volume_;
   info.muted = muted_;
   info.pacing = window_.pacing();
   info.view = view_;
-  info.palette = frame.palette;
   if (note) draw_view_note(info, *layer);
   if (study_) draw_study(info, *layer);
   if (display) draw_display(info, *layer);
