@@ -20,11 +20,13 @@ inline constexpr std::int64_t kUpdateRateUnits = 100;  // update rates are in 1/
 inline constexpr std::int64_t kRatePerTempo = 40;
 inline constexpr int kSilenceChunksPerSecond = 50;
 inline constexpr std::uint8_t kStartVolume = 64;
-// An output that has not pulled for this many of its buffers (and at least kStallFloor) has
-// stalled: the main thread plays the music on by the clock.
-inline constexpr std::int64_t kStallBuffers = 4;
+// An output that has not pulled for kStallFloor longer than the audio it was given takes to be
+// heard (its latency and its latest pull) has stalled: the main thread plays the music on by
+// the clock. A sound server may take its time over the first pulls, while it sets up: until the
+// output has taken kSteadyFrames, only kStartGrace without a pull is a stall.
 inline constexpr Nanos kStallFloor = 200'000'000;
-inline constexpr std::int64_t kFirstBufferGuess = 2048;  // frames, until the first pull
+inline constexpr std::uint64_t kSteadyFrames = 22050;
+inline constexpr Nanos kStartGrace = 3'000'000'000;
 
 struct Capture {
   Nanos start = 0;
@@ -49,9 +51,12 @@ struct Output {
   std::vector<std::int16_t> pending;
   std::uint64_t rendered = 0;
   std::atomic<std::uint64_t> pulls{0};
-  std::atomic<std::int64_t> pull_frames{kFirstBufferGuess};  // the latest buffer's size
-  // Steady-clock ns at which frame 0 would have been pulled, from the latest pull (rounded up).
-  // One word, so that the main thread never pairs one pull's frame with another pull's time.
+  // The end of the audio pulled so far, and how long the latest pull takes to be heard.
+  std::atomic<std::uint64_t> pulled_end{0};
+  std::atomic<Nanos> pull_heard_in{0};
+  // Steady-clock ns at which frame 0 is heard, from the latest pull and the output's latency
+  // then (rounded up). One word, so that the main thread never pairs one pull's frame with
+  // another pull's time.
   std::atomic<std::int64_t> frame0_time{0};
   // Main thread: the latest frame reported as heard. The estimate from the pulls jitters;
   // reports never go back, so a row or position is never seen to change twice.
@@ -59,7 +64,8 @@ struct Output {
   // Main thread: the latest frame reported as heard when the picture drawn now is seen; it
   // never goes back either, though the display's delay may shrink.
   std::uint64_t reported = 0;
-  bool paused = false;  // main thread; while set no pull runs
+  std::uint64_t start_frame = 0;  // the first frame the output plays (a seek's frame)
+  bool paused = false;            // main thread; while set no pull runs
   std::int64_t paused_at = 0;
   // Main thread: the pull count last seen and when (scheduler time) it was first seen; the
   // latest report from the pulls and when it was made, from which a stall goes on by the clock.
@@ -215,6 +221,11 @@ void output_render_until(Output& o, Engine& engine, std::uint64_t end, std::size
   }
 }
 
+// The samples of a stretch of silence, rendered when no module plays.
+std::size_t output_silence(const Kit& k) {
+  return 2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond);
+}
+
 // Drops the rendered frames before frame.
 void output_drop_before(Output& o, std::uint64_t frame) {
   const std::uint64_t first = o.rendered - o.pending.size() / 2;
@@ -234,20 +245,26 @@ void output_pull(std::span<std::int16_t> stereo) {
             stereo.begin());
   output_drop_before(o, first + frames);
   const auto first_ns = static_cast<std::int64_t>(first) * kSecond;
-  o.frame0_time.store(steady_ns() - (first_ns + k.setup.rate - 1) / k.setup.rate);
-  o.pull_frames.store(static_cast<std::int64_t>(frames));
+  const Nanos latency = k.setup.output->latency();
+  o.frame0_time.store(steady_ns() + latency - (first_ns + k.setup.rate - 1) / k.setup.rate);
+  o.pull_heard_in.store(latency + static_cast<Nanos>(frames) * kSecond / k.setup.rate);
+  o.pulled_end.store(first + frames);
   o.pulls.fetch_add(1);
 }
 
-// The frame heard now on the output device: estimated from the pulls while the device pulls;
-// once it has not pulled for a few buffers, carried on by the scheduler's clock, the main thread
-// playing the ticks and dropping their audio, so that the device resumes where the music is.
+// The frame heard now on the output device: estimated from the pulls while the device pulls
+// (nothing is heard before the first), never past the audio pulled; once it has not pulled for
+// longer than that audio takes to be heard, carried on by the scheduler's clock, the main
+// thread playing the ticks and dropping their audio, so that the device resumes where the
+// music is.
 std::uint64_t output_heard_now(Kit& k) {
   Output& o = k.output;
   const Nanos now = k.setup.scheduler->now();
   const std::uint64_t pulls = o.pulls.load();
-  const Nanos stall_after =
-      std::max(kStallFloor, kStallBuffers * o.pull_frames.load() * kSecond / k.setup.rate);
+  const std::uint64_t pulled_end = o.pulled_end.load();
+  const Nanos stall_after = pulled_end < o.start_frame + kSteadyFrames
+                                ? kStartGrace
+                                : o.pull_heard_in.load() + kStallFloor;
   if (pulls != o.seen_pulls) {
     o.seen_pulls = pulls;
     o.last_pull_seen = now;
@@ -262,20 +279,31 @@ std::uint64_t output_heard_now(Kit& k) {
     }
   }
   if (!o.stalled) {
-    const std::int64_t wall = o.paused ? o.paused_at : steady_ns();
-    const Nanos since = wall - o.frame0_time.load() - k.setup.output->latency();
-    const std::int64_t heard = since * k.setup.rate / kSecond;
-    o.heard = std::max(o.heard, static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0)));
+    if (pulls > 0) {
+      const std::int64_t wall = o.paused ? o.paused_at : steady_ns();
+      const std::int64_t heard = (wall - o.frame0_time.load()) * k.setup.rate / kSecond;
+      o.heard = std::max(
+          o.heard,
+          std::min(pulled_end, static_cast<std::uint64_t>(std::max<std::int64_t>(heard, 0))));
+    }
     o.clock_base = now;
     o.clock_base_heard = o.heard;
     return o.heard;
   }
   o.heard = std::max(o.heard, o.clock_base_heard + frames_until(now - o.clock_base, k.setup.rate));
   const std::lock_guard lock(o.render_lock);
-  output_render_until(o, k.engine, o.heard + 1,
-                      2 * static_cast<std::size_t>(k.setup.rate / kSilenceChunksPerSecond));
+  output_render_until(o, k.engine, o.heard + 1, output_silence(k));
   output_drop_before(o, o.heard);
   return o.heard;
+}
+
+// Renders the ticks through frame ahead of the pulls: the picture's delay may reach further
+// than the audio the output has taken, and the row reported is to be the one heard then, not
+// the latest mixed. The output takes what is rendered first.
+void output_render_through(Kit& k, std::uint64_t frame) {
+  Output& o = k.output;
+  const std::lock_guard lock(o.render_lock);
+  output_render_until(o, k.engine, frame + 1, output_silence(k));
 }
 
 }  // namespace
@@ -359,7 +387,11 @@ MusicInfo heard_now() {
   if (k.open) {
     // Heard as the picture drawn now is seen: that much later than now.
     const Nanos now = k.setup.scheduler->now();
-    const Nanos ahead = k.setup.seen_at ? picture_seen_at(now, k.setup.seen_at) - now : 0;
+    const Nanos ahead =
+        k.setup.seen_at ? picture_seen_at(now, k.setup.seen_at,
+                                          k.setup.seen_halfway && k.active == DeviceKind::output) -
+                              now
+                        : 0;
     switch (k.active) {
       case DeviceKind::capture: {
         capture_sync();
@@ -377,6 +409,7 @@ MusicInfo heard_now() {
       case DeviceKind::output: {
         const std::uint64_t seen = output_heard_now(k) + frames_until(ahead, k.setup.rate);
         k.output.reported = std::max(k.output.reported, seen);
+        output_render_through(k, k.output.reported);
         t = k.engine.tick_at(k.output.reported);
         break;
       }
@@ -415,8 +448,8 @@ DeviceKind hand_over() {
   o.clock_base = o.last_pull_seen;
   o.clock_base_heard = o.heard;
   o.stalled = false;
-  const auto delivered_ns = static_cast<std::int64_t>(k.capture.delivered) * kSecond;
-  o.frame0_time = steady_ns() - (delivered_ns + k.setup.rate - 1) / k.setup.rate;
+  o.start_frame = k.capture.delivered;
+  o.pulled_end = o.start_frame;
   k.active = DeviceKind::output;
   if (k.setup.output != nullptr && k.setup.output->open(k.setup.rate, output_pull)) {
     return k.active;
@@ -499,13 +532,13 @@ int music_init() {
   k.silent = detail::Silent{};
   k.output.pending.clear();
   k.output.rendered = 0;
-  k.output.frame0_time = detail::steady_ns();
+  k.output.start_frame = 0;
+  k.output.pulled_end = 0;
   k.output.heard = 0;
   k.output.reported = 0;
   detail::reset_picture_timing();
   k.output.paused = false;
   k.output.pulls = 0;
-  k.output.pull_frames = detail::kFirstBufferGuess;
   k.output.seen_pulls = 0;
   k.output.last_pull_seen = k.setup.scheduler->now();
   k.output.clock_base = k.output.last_pull_seen;

@@ -80,7 +80,8 @@ void cancel_retrace_events();  // retrace.cpp
 
 // When the picture the show starts drawing now will be seen, the show being read the music
 // information once a frame (picture_timing.cpp). reset_picture_timing at music_init.
-Nanos picture_seen_at(Nanos now, const std::function<Nanos(Nanos)>& seen_at);
+// halfway: the middle of the picture's time on the display instead of its first moment.
+Nanos picture_seen_at(Nanos now, const std::function<Nanos(Nanos)>& seen_at, bool halfway);
 void reset_picture_timing();
 
 }  // namespace glimbor::kit::detail

@@ -35,7 +35,8 @@ class AudioOutput {
   // False when no sound device answers.
   virtual bool open(int rate, std::function<void(std::span<std::int16_t> stereo)> pull) = 0;
   virtual void close() = 0;
-  // Time from a frame being pulled to it being heard.
+  // Asked on the pulling thread at each pull: the time from then until the pull's first frame
+  // is heard (the audio queued ahead of it and the device's own delay).
   virtual Nanos latency() const = 0;
   // Stops and restarts the pulls; once set_paused(true) has returned no pull is under way.
   virtual void set_paused(bool paused) = 0;
@@ -62,6 +63,11 @@ struct Setup {
   // kit then reports the music heard as the picture drawn now is seen. Unset: the music heard
   // now.
   std::function<Nanos(Nanos t)> seen_at;
+  // With seen_at, on the output device: the picture counts as seen halfway through its time on
+  // the display (the refreshes its frame lasts), not as it first appears; a window sets it, so
+  // that a change of picture comes within half a frame of its note, before or after. A seek's
+  // unseen part (the capture device) keeps the first moment, as a headless run.
+  bool seen_halfway = false;
   // Capture: set only for runs whose audio is never heard or saved (no sink, and no hand-over
   // of the player to an output device later). The player then mixes at its lowest rate and
   // throws the audio away; the ticks keep the lengths they have at rate, so every tick, row and

@@ -30,7 +30,7 @@ void reset_picture_timing() {
   reads() = Reads{};
 }
 
-Nanos picture_seen_at(Nanos now, const std::function<Nanos(Nanos)>& seen_at) {
+Nanos picture_seen_at(Nanos now, const std::function<Nanos(Nanos)>& seen_at, bool halfway) {
   Reads& r = reads();
   const Scheduler& clock = *scheduler();
   if (r.any) {
@@ -49,7 +49,11 @@ Nanos picture_seen_at(Nanos now, const std::function<Nanos(Nanos)>& seen_at) {
   // The picture goes to the screen just after the period-th retrace from now.
   Nanos retrace = clock.next_retrace_start(now);
   for (std::int64_t i = 1; i < period; ++i) retrace = clock.next_retrace_start(retrace);
-  return seen_at(retrace);
+  if (!halfway) return seen_at(retrace);
+  // It stays up until the frame after it goes to the screen, period retraces on.
+  Nanos replaced = retrace;
+  for (std::int64_t i = 0; i < period; ++i) replaced = clock.next_retrace_start(replaced);
+  return seen_at(retrace) + (replaced - retrace) / 2;
 }
 
 }  // namespace glimbor::kit::detail

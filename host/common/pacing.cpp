@@ -27,6 +27,13 @@ std::span<const FrameStamp>::iterator newest_by(std::span<const FrameStamp> fram
   return after == frames.begin() ? frames.end() : after - 1;
 }
 
+// b stands out from both a and c, the same way.
+bool is_flash(const FrameStamp& a, const FrameStamp& b, const FrameStamp& c) {
+  const int before = b.brightness - a.brightness;
+  const int after = b.brightness - c.brightness;
+  return std::min(std::abs(before), std::abs(after)) >= kFlashStep && (before > 0) == (after > 0);
+}
+
 }  // namespace
 
 PacingChoice choose_pacing(Pacing requested, double refresh_hz, bool variable, bool mode_70) {
@@ -87,6 +94,12 @@ std::optional<Present> Pacer::at(pc::Nanos t, std::span<const FrameStamp> frames
     } else if (weight > 0) {
       p = {a->number, b.number, weight};
     }
+  }
+  // vsync passes over a frame now and then; a flash of one frame is shown in place of the frame
+  // after it (a refresh late, the one after it passed over instead) rather than never.
+  if (pacing_ == Pacing::vsync && any_ && p.first == last_ + 2 && a - frames.begin() >= 2 &&
+      (a - 2)->number == last_ && is_flash(*(a - 2), *(a - 1), *a)) {
+    p = {last_ + 1, last_ + 1, 0};
   }
   if (any_ && p == current_) {
     if (pacing_ != Pacing::exact) ++repeated_;

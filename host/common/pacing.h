@@ -24,11 +24,16 @@ inline constexpr double kMultipleTolerance = 0.005;
 // adapts its refresh to the presents; mode_70: a 70 Hz mode is in use (fullscreen).
 PacingChoice choose_pacing(Pacing requested, double refresh_hz, bool variable, bool mode_70);
 
-// A frame received from the emulated monitor: time is when its field starts to be seen.
+// A frame received from the emulated monitor: time is when its field starts to be seen;
+// brightness its picture's mean, 0-255, from a sparse grid of its pixels.
 struct FrameStamp {
   std::uint64_t number = 0;
   pc::Nanos time = 0;
+  std::uint8_t brightness = 0;
 };
+
+// A frame this much brighter or darker than both its neighbours is a flash.
+inline constexpr int kFlashStep = 32;
 
 // One present: frame first, mixed with second by weight (of 256) when blending.
 struct Present {

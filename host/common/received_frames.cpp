@@ -7,6 +7,37 @@ namespace glimbor::host {
 namespace {
 // A machine time that falls this far behind the steady clock starts a new reckoning.
 constexpr pc::Nanos kResync = 2 * kContentPeriod;
+// A picture's brightness is measured on every fourth pixel of every fourth row.
+constexpr int kBrightnessStep = 4;
+
+// Luma of 8-bit RGB, weights of 256 (BT.601).
+int luma(int r, int g, int b) {
+  return (77 * r + 150 * g + 29 * b) >> 8;
+}
+
+std::uint8_t brightness(const ReceivedFrame& f) {
+  std::array<int, 256> colour_luma{};
+  if (f.graphics) {
+    for (std::size_t i = 0; i < colour_luma.size(); ++i) {
+      const auto widen = [&](std::size_t c) {
+        const int v = f.palette[3 * i + c];
+        return (v << 2) | (v >> 4);
+      };
+      colour_luma[i] = luma(widen(0), widen(1), widen(2));
+    }
+  }
+  long sum = 0;
+  long count = 0;
+  for (int y = 0; y < kFrameHeight; y += kBrightnessStep) {
+    for (int x = 0; x < kFrameWidth; x += kBrightnessStep) {
+      const std::size_t i = static_cast<std::size_t>(y * kFrameWidth + x);
+      sum += f.graphics ? colour_luma[f.pixels[i]]
+                        : luma(f.rgb[3 * i], f.rgb[3 * i + 1], f.rgb[3 * i + 2]);
+      ++count;
+    }
+  }
+  return static_cast<std::uint8_t>(sum / count);
+}
 }  // namespace
 
 pc::Nanos steady_now() {
@@ -45,6 +76,7 @@ void ReceivedFrames::receive(const pc::Frame& f, std::shared_ptr<const OverlayLa
     frame_to_rgb(f, rgb);
     r->rgb.assign(rgb.begin(), rgb.end());
   }
+  r->stamp.brightness = brightness(*r);
   std::lock_guard lock(mutex_);
   frames_.push_back(std::move(r));
   while (frames_.size() > kKept) {

@@ -75,7 +75,7 @@ void PresentStats::first_picture(double seconds_since_start) {
 
 std::string PresentStats::report(const PacingChoice& choice, const Pacer& pacer,
                                  double wall_seconds, double cpu_seconds, double shown_after,
-                                 double sound_latency) const {
+                                 double sound_latency, const char* sound_source) const {
   const double intervals = presents_ > 1 ? static_cast<double>(presents_ - 1) : 0;
   const double mean = intervals > 0 ? sum_ / intervals : 0;
   const double spread =
@@ -87,14 +87,15 @@ std::string PresentStats::report(const PacingChoice& choice, const Pacer& pacer,
       "presents: %llu, interval mean %.2f ms, spread %.2f ms, largest %.2f ms\n"
       "frames: shown %llu, dropped %llu, repeated %llu, blended %llu\n"
       "first picture: %.0f ms after the start\n"
-      "pictures seen %.1f ms after their field starts, sound heard %.1f ms after it is mixed\n"
+      "pictures seen %.1f ms after their field starts, sound heard %.1f ms after it is mixed "
+      "(%s)\n"
       "processor: %.2f s over %.2f s, %.1f %% of a core\n",
       pacing_name(choice.pacing), choice.reason.c_str(), static_cast<unsigned long long>(presents_),
       mean * 1e3, spread * 1e3, largest_ * 1e3, static_cast<unsigned long long>(pacer.shown()),
       static_cast<unsigned long long>(pacer.dropped()),
       static_cast<unsigned long long>(pacer.repeated()),
       static_cast<unsigned long long>(pacer.blended()), first_picture_.value_or(0) * 1e3,
-      shown_after * 1e3, sound_latency * 1e3, cpu_seconds, wall_seconds,
+      shown_after * 1e3, sound_latency * 1e3, sound_source, cpu_seconds, wall_seconds,
       wall_seconds > 0 ? 100 * cpu_seconds / wall_seconds : 0.0);
   return text;
 }

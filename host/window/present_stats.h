@@ -24,9 +24,11 @@ class PresentStats {
   // The report: the pacing chosen, the presents' intervals, the pacer's counts, start-up and
   // the processor's share.
   // shown_after: from a field's start to its picture on the display; sound_latency: from the
-  // music being mixed to it being heard (both seconds).
+  // music being mixed to it being heard (both seconds), sound_source: where that figure comes
+  // from.
   std::string report(const PacingChoice& choice, const Pacer& pacer, double wall_seconds,
-                     double cpu_seconds, double shown_after, double sound_latency) const;
+                     double cpu_seconds, double shown_after, double sound_latency,
+                     const char* sound_source) const;
   std::uint64_t presents() const { return presents_; }
   double largest_interval() const { return largest_; }
 

@@ -38,9 +38,19 @@ void replicate(const Pixel& pixel, std::uint32_t* __restrict out) {
   }
 }
 
-void blend_row(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
-               std::uint32_t* __restrict out, std::size_t count, std::uint32_t weight) {
-  for (std::size_t x = 0; x < count; ++x) out[x] = blend(a[x], b[x], weight);
+// blend() over a row, a byte at a time in 16-bit arithmetic (255 x 256 + 128 still fits), which
+// the compiler turns into 16-bit vector multiplies, eight channels each.
+void blend_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out,
+               std::size_t count, std::uint32_t weight) {
+  const auto* __restrict pa = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* __restrict pb = reinterpret_cast<const std::uint8_t*>(b);
+  auto* __restrict po = reinterpret_cast<std::uint8_t*>(out);
+  const auto second = static_cast<std::uint16_t>(weight);
+  const auto first = static_cast<std::uint16_t>(kWeightOne - weight);
+  for (std::size_t i = 0; i < count * sizeof(std::uint32_t); ++i) {
+    const auto mixed = static_cast<std::uint16_t>(pa[i] * first + pb[i] * second + kWeightOne / 2);
+    po[i] = static_cast<std::uint8_t>(mixed >> 8);
+  }
 }
 }  // namespace
 

@@ -25,7 +25,7 @@
 #include "host/common/study_overlay.h"
 #include "host/common/study_view.h"
 #include "host/common/summary.h"
-#include "host/window/sdl_audio.h"
+#include "host/window/sound_output.h"
 #include "show/show.h"
 
 namespace glimbor::host {
@@ -173,7 +173,7 @@ class Session {
 
   WindowLink& window_;
   const Options& options_;
-  SdlAudioOutput audio_;
+  SoundOutput audio_;
   Summary summary_;
   int volume_;
   bool closed_ = false;
@@ -394,11 +394,13 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
   setup.set_text_mode = [&machine] { machine.bios_set_mode(pc::kModeText80x25); };
   setup.rate = kAudioRate;
   // Unseen (a seek's way to its point) the monitor is the display, as in a headless run; seen,
-  // the window's own delay comes on top.
+  // the window's own delay comes on top, and the row a picture shows is the one heard halfway
+  // through its time on the display.
   live_ = false;
   setup.seen_at = [this](pc::Nanos t) {
     return pc::field_seen_from(t) + (live_ ? window_.shown_after() : 0);
   };
+  setup.seen_halfway = true;
   setup.volume = muted_ ? 0 : volume_;
   setup.separation = options_.separation.value_or(kWindowSeparation);
   kit::configure(setup);
@@ -589,7 +591,8 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
 
   const bool live = sequence.live();
   if (live) shown_time_ += machine.now() - sequence.live_from();
-  if (kit::active_device() == kit::DeviceKind::output) window_.set_sound_latency(audio_.latency());
+  if (kit::active_device() == kit::DeviceKind::output)
+    window_.set_sound_latency(audio_.latency(), audio_.latency_source());
   close_row();
   last_screen_ = text_screen_of(machine);
   machine.set_display(nullptr);

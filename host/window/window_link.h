@@ -41,7 +41,11 @@ class WindowLink {
   void hide();
   // From a field's start to its picture on the display, as the window measures it.
   pc::Nanos shown_after() const { return shown_after_.load(std::memory_order_relaxed); }
-  void set_sound_latency(pc::Nanos latency) { sound_latency_ = latency; }
+  // The sound output's delay at the end of the show, and where the figure comes from.
+  void set_sound_latency(pc::Nanos latency, const char* source) {
+    sound_latency_ = latency;
+    sound_source_ = source;
+  }
   // The pacing in use ("exact", "vsync", "blend"), set before the show starts.
   const char* pacing() const { return pacing_; }
   void set_pacing(const char* word) { pacing_ = word; }
@@ -64,6 +68,7 @@ class WindowLink {
   void presented(std::uint64_t number);
   void set_shown_after(pc::Nanos delay) { shown_after_.store(delay, std::memory_order_relaxed); }
   pc::Nanos sound_latency() const { return sound_latency_; }
+  const char* sound_source() const { return sound_source_; }
 
  private:
   ReceivedFrames frames_;
@@ -79,6 +84,7 @@ class WindowLink {
   std::optional<std::uint64_t> presented_;
   std::atomic<pc::Nanos> shown_after_;
   std::atomic<pc::Nanos> sound_latency_{0};
+  std::atomic<const char*> sound_source_{"no sound output"};
   const char* pacing_ = "";
 };
 

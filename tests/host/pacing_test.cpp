@@ -2,7 +2,9 @@
 // the show's frames on displays of several refresh rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "host/common/pacing.h"
@@ -55,14 +57,17 @@ struct DisplayRun {
   Pacer pacer;
 };
 
-DisplayRun run_display(Pacing pacing, double display_hz, pc::Nanos phase = 3'000'000) {
+// brightness: each frame's, by number (unset: all dark).
+DisplayRun run_display(Pacing pacing, double display_hz, pc::Nanos phase = 3'000'000,
+                       const std::function<std::uint8_t(std::uint64_t)>& brightness = {}) {
   DisplayRun r{{}, {}, {}, Pacer(pacing, kMargin)};
   const auto period = static_cast<pc::Nanos>(std::llround(1e9 / display_hz));
   std::uint64_t next = 0;
   for (pc::Nanos t = phase; t < 10'000'000'000; t += period) {
     // Field k's frame is received once the field has been drawn.
     while (pc::retrace_start(static_cast<std::int64_t>(next) + 1) <= t) {
-      r.frames.push_back({next, pc::retrace_end(static_cast<std::int64_t>(next))});
+      r.frames.push_back({next, pc::retrace_end(static_cast<std::int64_t>(next)),
+                          brightness ? brightness(next) : std::uint8_t{0}});
       ++next;
     }
     if (auto p = r.pacer.at(t, r.frames)) {
@@ -119,6 +124,42 @@ TEST(VsyncPacing, At60HzDropsOneFrameInSevenEvenly) {
   }
   EXPECT_EQ(r.pacer.dropped(), drops.size());
   EXPECT_EQ(r.pacer.repeated(), 0u);
+}
+
+// A flash of one frame where vsync would pass over it is shown a refresh late, the frame after
+// it passed over instead; a change that stays, or a flash too faint, moves nothing.
+TEST(VsyncPacing, AFlashOfOneFrameIsNeverPassedOver) {
+  const DisplayRun plain = run_display(Pacing::vsync, 60.0);
+  std::vector<std::uint64_t> passed;
+  for (std::size_t i = 1; i < plain.presents.size(); ++i) {
+    if (plain.presents[i].first == plain.presents[i - 1].first + 2) {
+      passed.push_back(plain.presents[i].first - 1);
+    }
+  }
+  ASSERT_GT(passed.size(), 10u);
+  const std::uint64_t flash = passed[5];
+  const auto shown = [](const DisplayRun& r, std::uint64_t frame) {
+    return std::any_of(r.presents.begin(), r.presents.end(),
+                       [frame](const Present& p) { return p.first == frame; });
+  };
+  const DisplayRun bright = run_display(Pacing::vsync, 60.0, 3'000'000, [&](std::uint64_t n) {
+    return n == flash ? std::uint8_t{200} : std::uint8_t{100};
+  });
+  EXPECT_TRUE(shown(bright, flash));
+  EXPECT_FALSE(shown(bright, flash + 1));
+  EXPECT_EQ(bright.pacer.dropped(), plain.pacer.dropped());
+  const DisplayRun dark = run_display(Pacing::vsync, 60.0, 3'000'000, [&](std::uint64_t n) {
+    return n == flash ? std::uint8_t{0} : std::uint8_t{kFlashStep};
+  });
+  EXPECT_TRUE(shown(dark, flash));
+  for (const auto& brightness : std::vector<std::function<std::uint8_t(std::uint64_t)>>{
+           [&](std::uint64_t n) { return n >= flash ? std::uint8_t{255} : std::uint8_t{0}; },
+           [&](std::uint64_t n) {
+             return n == flash ? std::uint8_t{kFlashStep - 1} : std::uint8_t{0};
+           }}) {
+    const DisplayRun r = run_display(Pacing::vsync, 60.0, 3'000'000, brightness);
+    EXPECT_EQ(r.presents, plain.presents);
+  }
 }
 
 TEST(VsyncPacing, FasterDisplaysRepeatFramesWithoutDropping) {

@@ -357,6 +357,30 @@ TEST(OutputDevice, ReportsTheRowHeardWhenThePictureIsSeen) {
   EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs, 250 * kMs), 6);
 }
 
+// A scene that draws every second refresh, read mid-field: its picture goes up 1.5 refreshes
+// on (21.4 ms) and stays two (28.5 ms), so its middle is 35.7 ms on. 1.045 s heard: row 8 ends
+// at 1.08 s, between the two.
+TEST(OutputDevice, HalfwayThroughThePicturesTimeWhenAsked) {
+  for (const bool halfway : {false, true}) {
+    ManualOutput out;
+    out.delay = 5 * kMs;
+    KitSession kit(kit::DeviceKind::output, &out, [halfway](kit::Setup& s) {
+      s.seen_at = [](kit::Nanos t) { return t; };
+      s.seen_halfway = halfway;
+    });
+    Playing song(stored_show_module());
+    std::vector<std::int16_t> buffer(2 * 441);
+    for (int i = 0; i < 106; ++i) out.pull(buffer);
+    const kit::Nanos refresh = FakeClock::retrace_start(1);
+    kit.clock.run_until(refresh / 2);
+    kit.info();
+    kit.clock.run_until(refresh * 5 / 2);
+    kit.info();
+    kit.clock.run_until(refresh * 9 / 2);
+    EXPECT_EQ(rows_from_start(kit.info()), halfway ? 9 : 8) << halfway;
+  }
+}
+
 TEST(OutputDevice, UpdateRatesHaveNoEffect) {
   ManualOutput out;
   KitSession kit(kit::DeviceKind::output, &out);
@@ -405,6 +429,51 @@ TEST(OutputDevice, KeepsTheMusicGoingWhileTheOutputStopsPulling) {
   for (int i = 0; i < 200; ++i) out.pull(buffer);
   kit.clock.run_until(10150 * kMs);
   EXPECT_EQ(rows_from_start(kit.info()), 108);  // 12.98 s
+}
+
+// The latency is the output's at each pull: the latest pull's tells when it is heard.
+TEST(OutputDevice, FollowsTheLatencyAsItChanges) {
+  ManualOutput out;
+  KitSession kit(kit::DeviceKind::output, &out);
+  Playing song(stored_show_module());
+  std::vector<std::int16_t> buffer(2 * 441);
+  for (int i = 0; i < 100; ++i) out.pull(buffer);
+  EXPECT_EQ(rows_from_start(kit.info()), 8);  // 0.99 s heard
+  out.delay = 500 * kMs;
+  out.pull(buffer);
+  for (int i = 0; i < 100; ++i) out.pull(buffer);
+  EXPECT_EQ(rows_from_start(kit.info()), 12);  // 2.0 s pulled, 1.5 s of it heard
+}
+
+// A sound server that takes its time over the first pulls: nothing of the music is passed
+// over, what is reported heard waits for it, and no stall is told; an output that never pulls
+// at all is one after a few seconds.
+TEST(OutputDevice, ASlowStartIsNoStall) {
+  std::vector<std::int16_t> buffer(2 * 1024);
+  {
+    ManualOutput out;
+    KitSession kit(kit::DeviceKind::output, &out);
+    Playing song(stored_show_module());
+    ::testing::internal::CaptureStderr();
+    kit.clock.run_until(100 * kMs);
+    EXPECT_EQ(rows_from_start(kit.info()), 0);  // nothing pulled, nothing heard
+    out.pull(buffer);
+    kit.clock.run_until(1500 * kMs);
+    EXPECT_EQ(rows_from_start(kit.info()), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::vector<std::int16_t> piece(2 * 441);
+    for (int i = 0; i < 100; ++i) out.pull(piece);
+    kit.clock.run_until(1600 * kMs);
+    EXPECT_EQ(rows_from_start(kit.info()), 8);  // 1.01 s of the music from its start
+  }
+  ManualOutput out;
+  KitSession kit(kit::DeviceKind::output, &out);
+  Playing song(stored_show_module());
+  ::testing::internal::CaptureStderr();
+  kit.clock.run_until(3540 * kMs);
+  EXPECT_EQ(rows_from_start(kit.info()), 29);  // by the clock from the start
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Music kit: the sound output stopped taking audio; the music goes on by the clock\n");
 }
 
 // An output whose own thread pulls audio as fast as it can, as a host's audio thread does.

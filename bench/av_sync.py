@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Picture against sound in a capture of the window (see av_sync.sh).
+
+The reference is a headless run of the same stretch: its WAV and its video (one picture per
+presented frame, stamped with its field's time). Marked events are the reference's large
+picture changes (flashes, cuts, words coming and going: the share of bright pixels or the mean
+brightness jumping from one frame to the next). For each, the note is the onset in the
+reference's sound nearest to the picture; the capture's sound is matched against the reference
+sample for sample, which places the note on the capture's clock, and the picture change is the
+first grabbed picture past a quarter of the way from the reference's level before to its level
+after. Prints each event's picture time minus note time (headless beside it) and a summary.
+"""
+import argparse
+import json
+import subprocess
+import sys
+import wave
+
+import numpy as np
+
+RATE = 44100
+REFRESH = 1 / 70.086
+# A picture change counts as an event when the mean brightness (0-255) or the share of bright
+# pixels moves this much from one frame to the next.
+BRIGHTNESS_STEP = 40.0
+BRIGHT_SHARE_STEP = 0.02
+BRIGHT_LEVEL = 200
+EVENT_GAP = 0.5  # seconds: the first change of a burst is the event
+FIRST_EVENT = 1.0  # seconds: the show's first picture is no event
+SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the capture
+SEARCH_AFTER = 0.25
+# The grab stamps a picture when it takes it; the change came within the grab period before.
+GRAB_PERIOD = 1 / 250
+
+
+def run(cmd):
+    return subprocess.run(cmd, check=True, capture_output=True).stdout
+
+
+def read_wav(path):
+    with wave.open(path, "rb") as w:
+        assert w.getframerate() == RATE and w.getnchannels() == 2 and w.getsampwidth() == 2
+        data = w.readframes(w.getnframes())
+    return np.frombuffer(data, dtype="<i2").reshape(-1, 2)
+
+
+def video_frames(path, size):
+    width, height = (int(v) for v in size.split("x"))
+    raw = run(["ffmpeg", "-nostdin", "-loglevel", "error", "-copyts", "-i", path, "-map", "0:v",
+               "-vf", f"scale={width}:{height}:flags=area,format=gray", "-f", "rawvideo",
+               "-vsync", "passthrough", "-"])
+    frames = np.frombuffer(raw, dtype=np.uint8).reshape(-1, height * width)
+    times = run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                 "frame=best_effort_timestamp_time", "-of", "csv=p=0", path]).split()
+    times = np.array([float(t) for t in times if t.strip() not in (b"", b"N/A")])
+    n = min(len(times), len(frames))
+    return times[:n], frames[:n]
+
+
+def capture_audio(path):
+    raw = run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a", "-f",
+               "s16le", "-acodec", "pcm_s16le", "-"])
+    audio = np.frombuffer(raw, dtype="<i2").reshape(-1, 2)
+    packets = json.loads(run(["ffprobe", "-v", "error", "-select_streams", "a:0",
+                              "-show_entries", "packet=pts_time,size", "-of", "json", path]))
+    pts, first = [], []
+    count = 0
+    for p in packets["packets"]:
+        pts.append(float(p["pts_time"]))
+        first.append(count)
+        count += int(p["size"]) // 4
+    # The packets' stamps jitter with the server's; a straight line through them is the clock.
+    slope, start = np.polyfit(np.array(first, dtype=float), np.array(pts), 1)
+    return audio, start, slope
+
+
+def stats(frames):
+    mean = frames.mean(axis=1)
+    bright = (frames >= BRIGHT_LEVEL).mean(axis=1)
+    return mean, bright
+
+
+def onset_near(mono, t):
+    """Among half-millisecond steps within 60 ms of t, where the next 10 ms are loudest
+    against the 30 ms before."""
+    step, after, before = RATE // 2000, RATE // 100, RATE * 3 // 100
+    energy = np.concatenate([[0.0], np.cumsum(mono.astype(np.float64) ** 2)])
+
+    def e(a, b):
+        a, b = max(a, 0), min(b, len(mono))
+        return energy[b] - energy[a] if b > a else 0.0
+
+    centre = int(t * RATE)
+    best, best_ratio = centre, -1.0
+    for at in range(centre - RATE * 6 // 100, centre + RATE * 6 // 100 + 1, step):
+        ratio = (e(at, at + after) / after) / (e(at - before, at) / before + 1.0)
+        if ratio > best_ratio:
+            best, best_ratio = at, ratio
+    return best / RATE
+
+
+def find_offset(ref_mono, cap_mono, sample, guess, reach=RATE):
+    """The d with capture[sample + d] ~ reference[sample], within reach of guess (the music
+    repeats itself: a search over all of it would find other passages)."""
+    half = RATE // 10
+    piece = ref_mono[max(sample - half, 0):sample + half]
+    lo = max(sample + guess - reach, 0)
+    hi = min(sample + guess + reach + len(piece), len(cap_mono))
+    area = cap_mono[lo:hi]
+    if len(area) < len(piece) or not piece.any():
+        return None
+    n = 1 << int(np.ceil(np.log2(len(area) + len(piece))))
+    corr = np.fft.irfft(np.fft.rfft(area, n) * np.conj(np.fft.rfft(piece, n)), n)
+    at = int(np.argmax(corr[:len(area) - len(piece) + 1]))
+    return lo + at - max(sample - half, 0)
+
+
+def frame_refreshes(frames, i):
+    """1 or 2: whether the scene around frame i draws at every refresh or every second one."""
+    lo, hi = max(i - 30, 1), min(i + 30, len(frames))
+    same = np.mean([np.array_equal(frames[j], frames[j - 1]) for j in range(lo, hi)])
+    return 2 if same >= 0.4 else 1
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--reference-video", required=True)
+    parser.add_argument("--capture", required=True)
+    parser.add_argument("--size", default="160x120")
+    args = parser.parse_args()
+
+    ref = read_wav(args.reference)
+    ref_mono = ref.astype(np.float64).sum(axis=1)
+    ref_times, ref_frames = video_frames(args.reference_video, args.size)
+    ref_mean, ref_bright = stats(ref_frames)
+    cap_audio, cap_start, cap_slope = capture_audio(args.capture)
+    cap_mono = cap_audio.astype(np.float64).sum(axis=1)
+    cap_times, cap_frames = video_frames(args.capture, args.size)
+    cap_mean, cap_bright = stats(cap_frames)
+
+    # Where the capture holds the reference: from the music's first sample, then unbroken.
+    ref_first = int(np.argmax(ref.any(axis=1)))
+    cap_first = int(np.argmax(cap_audio.any(axis=1)))
+    if not cap_audio.any():
+        print("sound: nothing recorded")
+        return 1
+    d = find_offset(ref_mono, cap_mono, ref_first + RATE // 2, cap_first - ref_first)
+    lo = max(0, -d)
+    length = min(len(ref), len(cap_audio) - d) - lo
+    equal = (ref[lo:lo + length] == cap_audio[lo + d:lo + d + length]).all(axis=1)
+    first = max(ref_first - lo, 0)
+    begin = first + int(np.argmax(equal[first:]))
+    unequal = np.nonzero(~equal[begin:])[0]
+    end = begin + (unequal[0] if len(unequal) else length - begin)
+    whole = lo + begin <= ref_first and lo + end >= len(ref) - RATE // 2
+    print(f"sound: the recording equals the WAV sample for sample from show time "
+          f"{(lo + begin) / RATE:.3f} s to {(lo + end) / RATE:.3f} s of {len(ref) / RATE:.3f} s"
+          f"{'' if lo + begin <= ref_first else ' (the music before it is missing)'}")
+
+    events = []
+    for i in range(1, len(ref_frames)):
+        if ref_times[i] < FIRST_EVENT:
+            continue
+        step_mean = ref_mean[i] - ref_mean[i - 1]
+        step_bright = ref_bright[i] - ref_bright[i - 1]
+        if abs(step_bright) >= BRIGHT_SHARE_STEP or abs(step_mean) >= BRIGHTNESS_STEP:
+            if events and ref_times[i] - ref_times[events[-1]] < EVENT_GAP:
+                continue
+            events.append(i)
+    print(f"reference: {len(events)} picture changes")
+
+    offsets, within, missed, unheard, guess = [], 0, 0, 0, d
+    print("  show time   picture - note   headless   frame")
+    for i in events:
+        picture = ref_times[i]
+        note = onset_near(ref_mono, picture)
+        frame = frame_refreshes(ref_frames, i) * REFRESH
+        # A change that comes, headless, further than a frame from the nearest onset is not
+        # one a note marks (a fade's step, a scene's own timing).
+        marked = abs(picture - note) <= frame
+        tail = "" if marked else "   (no note marks it: not counted)"
+        sample = int(round(note * RATE))
+        d = find_offset(ref_mono, cap_mono, sample, guess)
+        if d is not None and 0 <= sample + d < len(cap_audio) and not np.array_equal(
+                ref[sample:sample + RATE // 20], cap_audio[sample + d:sample + d + RATE // 20]):
+            d = find_offset(ref_mono, cap_mono, sample, guess, 3 * RATE)
+        lo = max(sample - RATE // 10, 0)
+        if d is None or not 0 <= lo + d or not np.array_equal(
+                ref[lo:sample + RATE // 10], cap_audio[lo + d:sample + d + RATE // 10]):
+            print(f"  {picture:8.3f} s   (its note is not in the recording)")
+            unheard += 1
+            continue
+        guess = d
+        note_at = cap_start + cap_slope * (sample + d)
+        use_bright = abs(ref_bright[i] - ref_bright[i - 1]) >= BRIGHT_SHARE_STEP
+        level = cap_bright if use_bright else cap_mean
+        before = (ref_bright if use_bright else ref_mean)[i - 1]
+        after = (ref_bright if use_bright else ref_mean)[i]
+        threshold = before + (after - before) / 4
+        expected = note_at + (picture - note)
+        window = np.nonzero((cap_times >= expected - SEARCH_BEFORE) &
+                            (cap_times <= expected + SEARCH_AFTER))[0]
+        crossed = [j for j in window if (level[j] - threshold) * (after - before) > 0 and
+                   j > 0 and (level[j - 1] - threshold) * (after - before) <= 0]
+        if not crossed:
+            print(f"  {picture:8.3f} s   (the picture change is not in the grab){tail}")
+            missed += marked
+            continue
+        shown = cap_times[crossed[0]] - GRAB_PERIOD / 2
+        offset = shown - note_at
+        print(f"  {picture:8.3f} s   {offset * 1e3:+7.1f} ms   {(picture - note) * 1e3:+7.1f} ms"
+              f"   {frame * 1e3:4.1f} ms{tail}")
+        if marked:
+            within += abs(offset) <= frame
+            offsets.append(offset)
+    if offsets:
+        ms = np.array(offsets) * 1e3
+        print(f"summary: {len(offsets)} events, picture - note min {ms.min():+.1f} / median "
+              f"{np.median(ms):+.1f} / max {ms.max():+.1f} ms, median |.| "
+              f"{np.median(np.abs(ms)):.1f} ms, {within} within their scene's frame, "
+              f"{missed} not seen in the grab")
+    else:
+        print(f"summary: no events measured, {missed} not seen in the grab")
+    # What does not depend on timing: the sound is the WAV's, whole, and every note is in it.
+    return 0 if whole and events and unheard == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
