@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
-goal=0.3  # seconds, as the README states it for one core
+goal=0.3  # seconds, as docs/study.md states it for one core
 
 cat > "$work/steps.sh" <<'STEPS'
 set -eu
