@@ -34,11 +34,12 @@ show_speed() {
 } >> "$table"
 "$(dirname "$0")/../bench/window_pacing.sh" "$glimbor" "$table"
 "$(dirname "$0")/../bench/window_step.sh" "$glimbor" "$table"
+"$(dirname "$0")/../bench/look.sh" "$build" "$table"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo
 echo "glimbor bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $cpu, $(nproc) threads"
-for section in kernel "buffer copy" "scene frame" music show window; do
+for section in kernel "buffer copy" "scene frame" music show window look; do
   awk -F'|' -v section="$section" '
     $1 == section {
       if (!shown) printf "\n%-46s %-30s %10s\n", section, "against", NF >= 5 ? "value" : "ratio"

@@ -2,18 +2,13 @@
 
 #include <cmath>
 
+#include "host/common/srgb.h"
+
 namespace glimbor::host {
 
 namespace {
 constexpr int kLinearBits = 12;  // linear light in 0 ... 4095
 constexpr int kLinearMax = (1 << kLinearBits) - 1;
-
-double srgb_to_linear(double c) {
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double linear_to_srgb(double l) {
-  return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-}
 
 struct Tables {
   std::array<std::uint16_t, 256> to_linear{};

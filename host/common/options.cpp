@@ -133,6 +133,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "processor), auto (cpu when the renderer is software)")
       ->check(CLI::IsMember({"auto", "gpu", "cpu"}))
       ->excludes(headless);
+  std::string look = "sharp";
+  app.add_option("--look", look,
+                 "How the window draws the picture: sharp (square pixels), vga (as a VGA monitor "
+                 "showed it: 400 beam lines, a phosphor mask where the window is large enough), "
+                 "auto (vga where the picture is at least 1000 pixels tall); the L key cycles")
+      ->check(CLI::IsMember({"sharp", "vga", "auto"}))
+      ->excludes(headless);
   std::string pacing = "auto";
   app.add_option("--pacing", pacing,
                  "How the window paces the show's 70.086 Hz to the display: exact (each frame "
@@ -146,9 +153,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_option("--events", options.events_file,
                  "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
                  "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, view NAME, display "
-                 "shown|hidden, overlay on|off, volume PERCENT, fullscreen on|off, restored, "
-                 "ended STATUS) to FILE as its picture reaches the screen, each with the seconds "
-                 "since start")
+                 "shown|hidden, overlay on|off, volume PERCENT, fullscreen on|off, look ASKED "
+                 "SHOWN, restored, ended STATUS) to FILE as its picture reaches the screen, each "
+                 "with the seconds since start")
       ->type_name("FILE")
       ->check(file_name())
       ->excludes(headless);
@@ -202,6 +209,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                                                   std::to_string(kMaxRecordScale) + ": " + text;
           },
           "", "scale"));
+  std::string record_look;
+  app.add_option("--record-look", record_look,
+                 "With --record: sharp (the default, square pixels), vga (as a VGA monitor "
+                 "showed it, see --look) or auto (vga from 1000 picture pixels tall)")
+      ->check(CLI::IsMember({"sharp", "vga", "auto"}));
   app.add_option("--json", options.json_file,
                  "Write the summary as JSON (- for standard output; the table then goes to "
                  "standard error). In the window: the scenes as they were played")
@@ -267,6 +279,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   options.scaler = scaler == "gpu"   ? Scaler::gpu
                    : scaler == "cpu" ? Scaler::cpu
                                      : Scaler::automatic;
+  options.look = parse_look(look);
   options.pacing = pacing == "exact"   ? Pacing::exact
                    : pacing == "vsync" ? Pacing::vsync
                    : pacing == "blend" ? Pacing::blend
@@ -283,6 +296,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     const auto scale = *parse_record_scale(record_scale);
     options.record_scale_x = scale.first;
     options.record_scale_y = scale.second;
+  }
+  if (!record_look.empty()) {
+    if (options.record_file.empty()) {
+      err << "--record-look requires --record\n";
+      return kExitUsage;
+    }
+    options.record_look = parse_look(record_look);
   }
   if (app.count("--every") > 0 && options.frames_dir.empty()) {
     err << "--every requires --frames\n";

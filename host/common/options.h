@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/common/atomic_output.h"
+#include "host/common/monitor_look.h"
 #include "host/common/show_point.h"
 #include "host/common/study_view.h"
 
@@ -29,6 +30,7 @@ struct Options {
   bool no_sound = false;
   bool fullscreen = false;
   Scaler scaler = Scaler::automatic;
+  Look look = Look::sharp;  // the window's
   Pacing pacing = Pacing::automatic;
   bool stats = false;       // the window: print pacing, start-up and processor figures at the end
   std::string events_file;  // the window: a line per event as its picture reaches the screen
@@ -41,6 +43,7 @@ struct Options {
   std::string record_file;           // headless: the show as a video, the form by the extension
   std::uint32_t record_scale_x = 5;  // ... each frame pixel as this many picture pixels across
   std::uint32_t record_scale_y = 6;  // ... and down (5 x 6: 1600 x 1200, 4:3, square pixels)
+  Look record_look = Look::sharp;    // ... of the picture at that size
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
   std::optional<double> max_seconds;       // hold Escape from this show time on
   std::optional<ShowPoint> start;          // seek: the show runs unseen up to here

@@ -88,6 +88,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
     record_path_ = options.record_file;
     settings.scale_x = static_cast<int>(options.record_scale_x);
     settings.scale_y = static_cast<int>(options.record_scale_y);
+    settings.look = options.record_look;
     settings.capture_rate = kAudioRate;
     video_ = VideoRecorder::open(settings, error);
     if (!video_) errors.push_back("--record: " + error);

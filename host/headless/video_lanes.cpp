@@ -35,15 +35,15 @@ void VideoLanes::stop() {
 }
 
 bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const Configure& configure,
-                      int scale_x, int scale_y, int lanes, std::string& error) {
+                      Look look, int scale_x, int scale_y, int lanes, std::string& error) {
   const int count = form.intra_only ? std::max(lanes, 1) : 1;
-  if (!open_lanes(codec, form, configure, scale_x, scale_y, count, error)) return false;
+  if (!open_lanes(codec, form, configure, look, scale_x, scale_y, count, error)) return false;
   const bool agree = std::all_of(lanes_.begin(), lanes_.end(),
                                  [&](const auto& l) { return same_header(*l->codec, context()); });
   if (!agree) {
     // Lanes only work when any of them could have written every frame: else one lane.
     lanes_.clear();
-    if (!open_lanes(codec, form, configure, scale_x, scale_y, 1, error)) return false;
+    if (!open_lanes(codec, form, configure, look, scale_x, scale_y, 1, error)) return false;
   }
   stopping_ = false;
   for (auto& lane : lanes_) {
@@ -54,7 +54,7 @@ bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const Configu
 }
 
 bool VideoLanes::open_lanes(const AVCodec& codec, const VideoForm& form, const Configure& configure,
-                            int scale_x, int scale_y, int count, std::string& error) {
+                            Look look, int scale_x, int scale_y, int count, std::string& error) {
   const AVPixelFormat format = av_get_pix_fmt(form.pixel_format);
   for (int i = 0; i < count; ++i) {
     auto lane = std::make_unique<Lane>();
@@ -64,7 +64,7 @@ bool VideoLanes::open_lanes(const AVCodec& codec, const VideoForm& form, const C
       error = "out of memory";
       return false;
     }
-    if (!lane->picture.configure(format, scale_x, scale_y, error)) return false;
+    if (!lane->picture.configure(format, scale_x, scale_y, look, error)) return false;
     AVCodecContext& c = *lane->codec;
     c.pix_fmt = format;
     c.width = lane->picture.width();

@@ -31,8 +31,8 @@ class VideoLanes {
 
   // Opens the encoders: lanes of them when the form is intra-only and they agree on their
   // stream header, else one. False (error set) when the encoder cannot open.
-  bool open(const AVCodec& codec, const VideoForm& form, const Configure& configure, int scale_x,
-            int scale_y, int lanes, std::string& error);
+  bool open(const AVCodec& codec, const VideoForm& form, const Configure& configure, Look look,
+            int scale_x, int scale_y, int lanes, std::string& error);
   const AVCodecContext& context() const { return *lanes_.front()->codec; }
   int lanes() const { return static_cast<int>(lanes_.size()); }
 
@@ -58,7 +58,7 @@ class VideoLanes {
   };
 
   bool open_lanes(const AVCodec& codec, const VideoForm& form, const Configure& configure,
-                  int scale_x, int scale_y, int count, std::string& error);
+                  Look look, int scale_x, int scale_y, int count, std::string& error);
   void run_lane(Lane& lane);
   bool encode(Lane& lane, const AVFrame* frame, std::vector<PacketPtr>& out, std::string& error);
   void fail(const std::string& what);  // with mutex_ held

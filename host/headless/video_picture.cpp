@@ -31,17 +31,28 @@ void scale_to_bgr0(const FrameRgb& rgb, int scale_x, int scale_y, AVFrame& pictu
 }
 }  // namespace
 
-bool PictureConverter::configure(AVPixelFormat format, int scale_x, int scale_y,
+bool PictureConverter::configure(AVPixelFormat format, int scale_x, int scale_y, Look look,
                                  std::string& error) {
   format_ = format;
   scale_x_ = scale_x;
   scale_y_ = scale_y;
   sws_.reset();
+  // The vga look is drawn at the picture's size, as B, G, R, 0 (little-endian 0x00RRGGBB).
+  vga_ = resolve_look(look, height()) == Look::vga;
+  if (vga_) {
+    monitor_.configure(width(), height(), MonitorLook::Layout{16, 8, 0, 0});
+    frame_.assign(kFramePixels, 0);
+    picture_.assign(format == AV_PIX_FMT_BGR0 ? 0 : static_cast<std::size_t>(width()) * height(),
+                    0);
+  }
   if (format == AV_PIX_FMT_BGR0) return true;
   // Sharp pixels: nearest for the picture, and the video standard's limited range with BT.709
   // colours (what players assume for a picture of this size).
-  sws_.reset(sws_getContext(kFrameWidth, kFrameHeight, AV_PIX_FMT_RGB24, width(), height(), format,
-                            SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+  sws_.reset(vga_
+                 ? sws_getContext(width(), height(), AV_PIX_FMT_BGR0, width(), height(), format,
+                                  SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr)
+                 : sws_getContext(kFrameWidth, kFrameHeight, AV_PIX_FMT_RGB24, width(), height(),
+                                  format, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!sws_) {
     const char* name = av_get_pix_fmt_name(format);
     error = std::string("cannot convert pictures to ") + (name != nullptr ? name : "this format");
@@ -58,7 +69,24 @@ bool PictureConverter::configure(AVPixelFormat format, int scale_x, int scale_y,
   return true;
 }
 
-void PictureConverter::convert(const FrameRgb& rgb, AVFrame& picture) const {
+void PictureConverter::convert(const FrameRgb& rgb, AVFrame& picture) {
+  if (vga_) {
+    for (std::size_t i = 0; i < kFramePixels; ++i) {
+      frame_[i] =
+          (std::uint32_t{rgb[i * 3]} << 16) | (std::uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+    }
+    const std::span<const std::uint32_t, kFramePixels> frame(frame_.data(), kFramePixels);
+    if (!sws_) {
+      monitor_.draw(frame, reinterpret_cast<std::uint32_t*>(picture.data[0]),
+                    static_cast<std::size_t>(picture.linesize[0]) / kBgr0Bytes);
+      return;
+    }
+    monitor_.draw(frame, picture_.data(), static_cast<std::size_t>(width()));
+    const std::uint8_t* source[1] = {reinterpret_cast<const std::uint8_t*>(picture_.data())};
+    const int stride[1] = {width() * kBgr0Bytes};
+    sws_scale(sws_.get(), source, stride, 0, height(), picture.data, picture.linesize);
+    return;
+  }
   if (!sws_) {
     scale_to_bgr0(rgb, scale_x_, scale_y_, picture);
     return;

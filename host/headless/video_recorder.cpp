@@ -150,8 +150,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   };
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   const int lanes = settings.lanes > 0 ? settings.lanes : std::clamp(cores, 1, kMaxLanes);
-  if (!s->video.open(*video_codec, form, configure, settings.scale_x, settings.scale_y, lanes,
-                     error) ||
+  if (!s->video.open(*video_codec, form, configure, settings.look, settings.scale_x,
+                     settings.scale_y, lanes, error) ||
       !s->audio.open(*audio_codec, form, settings.capture_rate, global_header, error)) {
     error = "cannot record " + path + ": " + error;
     return nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/common/frame_rgb.h"
+#include "host/common/monitor_look.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {
@@ -21,6 +22,7 @@ struct RecordSettings {
   // keeps it 4:3 (5 x 6 gives 1600 x 1200 with square pixels).
   int scale_x = 5;
   int scale_y = 6;
+  Look look = Look::sharp;   // of the picture at that size
   int capture_rate = 44100;  // the capture device's rate
   int lanes = 0;  // encoding threads for intra-only forms; 0: one per core, at most kMaxLanes
 };

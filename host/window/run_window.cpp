@@ -60,7 +60,7 @@ int run_window(const Options& options) {
   }
   std::string error;
   std::unique_ptr<Window> window =
-      Window::create("glimbor", options.fullscreen, error, options.scaler, true);
+      Window::create("glimbor", options.fullscreen, error, options.scaler, true, options.look);
   if (window == nullptr) {
     std::fprintf(stderr, "glimbor: cannot open a window (%s); use --headless to run without one\n",
                  error.c_str());
@@ -104,6 +104,7 @@ int run_window(const Options& options) {
   const bool exact = choice.pacing == Pacing::exact;
   const bool vsync = window->waits_for_refresh();
   pc::Nanos next_refresh = steady_now() + refresh;
+  Look look = window->look();
   while (!frames.finished()) {
     window->pump([&](const SDL_Event& e) {
       if (e.type == SDL_QUIT) closed = true;
@@ -114,6 +115,10 @@ int run_window(const Options& options) {
       }
       link.post(e);
     });
+    if (window->look() != look) {  // the L key: the picture in the new look is on screen
+      look = window->look();
+      events.write(std::string("look ") + look_name(look) + " " + look_name(window->shown_look()));
+    }
     link.apply(*window);
     std::vector<FramePtr> kept = frames.snapshot();
     std::vector<FrameStamp> stamps;

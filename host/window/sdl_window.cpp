@@ -92,8 +92,9 @@ bool same_colours(const ReceivedFrame& a, const ReceivedFrame& b) {
 }  // namespace
 
 std::unique_ptr<Window> Window::create(const char* title, bool fullscreen, std::string& error,
-                                       Scaler scaler, bool vsync) {
+                                       Scaler scaler, bool vsync, Look look) {
   std::unique_ptr<Window> w(new Window);
+  w->look_ = look;
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, vsync ? "1" : "0");
   // Hidden until its renderer is settled: making one may replace the system's window.
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
@@ -153,6 +154,8 @@ bool Window::use_window_surface() {
 }
 
 Window::~Window() {
+  gl_look_.reset();
+  if (look_texture_ != nullptr) SDL_DestroyTexture(look_texture_);
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -231,9 +234,13 @@ void Window::redraw_surface() {
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-  scaler_.scale([this](int y) { return surface_row(y); }, changed_,
-                reinterpret_cast<std::uint32_t*>(pixels + r.y * surface->pitch + r.x * 4),
-                static_cast<std::size_t>(surface->pitch) / 4, written_);
+  if (resolve_look(look_, r.height) == Look::vga) {
+    look_surface(surface, r);
+  } else {
+    scaler_.scale([this](int y) { return surface_row(y); }, changed_,
+                  reinterpret_cast<std::uint32_t*>(pixels + r.y * surface->pitch + r.x * 4),
+                  static_cast<std::size_t>(surface->pitch) / 4, written_);
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (dirty_) {
     SDL_UpdateWindowSurface(window_);
@@ -271,12 +278,21 @@ void Window::redraw() {
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const Rect r = fit_four_by_three(width, height);
+  if (width > 0 && height > 0 && resolve_look(look_, r.height) == Look::vga &&
+      gl_look() != nullptr) {
+    gl_look_->draw(shown(), width, height, r);
+    gl_look_->present();
+    dirty_ = false;
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (width > 0 && height > 0) {
-    const Rect r = fit_four_by_three(width, height);
     const SDL_Rect target{r.x, r.y, r.width, r.height};
-    if (prepare_scaler(width, height)) {
+    if (resolve_look(look_, r.height) == Look::vga && look_texture(r)) {
+      SDL_RenderCopy(renderer_, look_texture_, nullptr, &target);
+    } else if (prepare_scaler(width, height)) {
       SDL_SetRenderTarget(renderer_, scaled_);
       SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
@@ -378,6 +394,9 @@ void Window::pump(const std::function<void(const SDL_Event&)>& on_event) {
       if (key == SDL_SCANCODE_F11 ||
           (key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0)) {
         toggle_fullscreen();
+      } else if (key == SDL_SCANCODE_L) {
+        look_ = next_look(look_);
+        dirty_ = true;
       } else if (key == SDL_SCANCODE_F12) {
         const std::string name = save_screenshot();
         if (!name.empty()) std::printf("saved %s\n", name.c_str());

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "host/common/frame_geometry.h"
 #include "host/common/frame_mix.h"
 #include "host/common/frame_rgb.h"
+#include "host/common/monitor_look.h"
 #include "host/common/options.h"
 #include "host/common/received_frames.h"
+#include "host/window/gl_look.h"
 #include "host/window/sharp_scaler.h"
 #include "pc/pc.h"
 
@@ -19,6 +22,7 @@ union SDL_Event;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace glimbor::host {
 
@@ -30,7 +34,8 @@ class Window {
   // none when the processor scales (asked for, or the display has no graphics hardware). On
   // failure returns null and sets error.
   static std::unique_ptr<Window> create(const char* title, bool fullscreen, std::string& error,
-                                        Scaler scaler = Scaler::automatic, bool vsync = false);
+                                        Scaler scaler = Scaler::automatic, bool vsync = false,
+                                        Look look = Look::sharp);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -41,7 +46,7 @@ class Window {
   // Only the rows that changed since the last present are scaled and sent.
   void present(const FramePtr& a, const FramePtr& b, std::uint32_t weight);
   // Handles the window's own events (resize and expose, F11 and Alt+Enter for fullscreen, F12
-  // for a screenshot) and passes every event to on_event.
+  // for a screenshot, L for the next look) and passes every event to on_event.
   void pump(const std::function<void(const SDL_Event&)>& on_event);
   void toggle_fullscreen();
   bool fullscreen() const;
@@ -52,6 +57,10 @@ class Window {
   // Saves the current picture as glimbor-YYYYmmdd-HHMMSS.png in the current directory and
   // returns its name (empty on failure, with a message on stderr).
   std::string save_screenshot();
+
+  // The look asked for, and the one the picture shows at its present size.
+  Look look() const { return look_; }
+  Look shown_look() const;
 
   // The display's refresh rate (0: unknown), and whether presents wait for it.
   double refresh_hz() const;
@@ -69,6 +78,12 @@ class Window {
   const FrameRgb& picture();
   // What the window shows: the picture with the frame's overlay drawn over it.
   const FrameRgb& shown();
+  // The vga look into the window's surface (the rows that changed), or into a texture of the
+  // picture's size for the renderer (all rows).
+  void look_surface(SDL_Surface* surface, const Rect& r);
+  bool look_texture(const Rect& r);
+  // The look's OpenGL path, made at its first use; null where the window has none.
+  GlLook* gl_look();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -86,6 +101,13 @@ class Window {
   std::vector<std::uint32_t> row_;            // one frame row, mapped
   std::array<bool, kFrameHeight> changed_{};
   std::vector<SharpScaler::OutputRows> written_;
+  Look look_ = Look::sharp;
+  MonitorLook monitor_;
+  std::vector<MonitorLook::OutputRows> look_written_;
+  SDL_Texture* look_texture_ = nullptr;  // the renderer's: the picture in the vga look
+  std::vector<std::uint32_t> look_pixels_;
+  std::unique_ptr<GlLook> gl_look_;
+  bool gl_look_tried_ = false;
   // What is shown: a picture (the viewer), or frames of the show mixed by a weight.
   FrameRgb rgb_{};
   FramePtr a_;

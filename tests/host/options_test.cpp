@@ -41,6 +41,7 @@ TEST(Options, NoArgumentsPlaysInAWindowWithSound) {
   EXPECT_FALSE(p.options.max_seconds.has_value());
   EXPECT_EQ(p.options.scaler, Scaler::automatic);
   EXPECT_EQ(p.options.pacing, Pacing::automatic);
+  EXPECT_EQ(p.options.look, Look::sharp);
   EXPECT_FALSE(p.options.stats);
 }
 
@@ -77,6 +78,14 @@ TEST(Options, WindowScalersAndPacing) {
   EXPECT_TRUE(p.options.stats);
   EXPECT_EQ(p.options.events_file, "e.txt");
   EXPECT_EQ(parse({"--pacing", "auto"}).options.pacing, Pacing::automatic);
+  EXPECT_EQ(parse({"--look", "vga"}).options.look, Look::vga);
+  EXPECT_EQ(parse({"--look", "auto"}).options.look, Look::automatic);
+  EXPECT_EQ(parse({"--look", "sharp"}).options.look, Look::sharp);
+  EXPECT_EQ(parse({"--headless", "--record", "a.mkv"}).options.record_look, Look::sharp);
+  EXPECT_EQ(parse({"--headless", "--record", "a.mkv", "--record-look", "vga"}).options.record_look,
+            Look::vga);
+  EXPECT_EQ(parse({"--headless", "--record", "a.mkv", "--record-look", "auto"}).options.record_look,
+            Look::automatic);
 }
 
 TEST(Options, HeadlessCapturesAndLimits) {
@@ -174,6 +183,10 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--headless", "--scaler", "cpu"},
       {"--scaler", "fast"},
       {"--pacing", "smooth"},
+      {"--look", "crt"},
+      {"--headless", "--look", "vga"},         // headless, --record-look is the look of a recording
+      {"--headless", "--record-look", "vga"},  // without --record
+      {"--headless", "--record", "a.mkv", "--record-look", "crt"},
       {"--headless", "--pacing", "exact"},  // pacing and its figures are the window's
       {"--headless", "--stats"},
       {"--headless", "--events", "e.txt"},
