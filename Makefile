@@ -49,14 +49,16 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Every benchmark program, then one table of what they and the whole headless show measured;
-# then picture against sound in the window, measured from outside, for each pacing; last the web
-# page under a throttled processor (bench/web_load.mjs).
+# then the whole show recorded in each form; then picture against sound in the window, measured
+# from outside, for each pacing; last the web page under a throttled processor
+# (bench/web_load.mjs).
 bench: build web web-test-setup
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	rm -f $(BUILD)/bench/table.txt
 	for b in $(BUILD)/bench/bench_*; do \
 	  GLIMBOR_BENCH_TABLE=$(abspath $(BUILD))/bench/table.txt $$b || exit 1; done
 	scripts/bench_table.sh $(BUILD) $(BUILD)/bench/table.txt
+	bench/record_bench.sh $(BUILD)
 	for m in exact vsync blend; do \
 	  bench/av_sync.sh $(BUILD)/host/glimbor --pacing $$m --runs $(AV_SYNC_RUNS) || exit 1; done
 	node bench/web_load.mjs $(BUILD_WEB) $$(command -v chromium)

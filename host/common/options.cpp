@@ -95,6 +95,7 @@ std::vector<NamedOutput> named_outputs(const Options& options) {
   add("--json", options.json_file, OutputKind::file);
   add("--events", options.events_file, OutputKind::file);
   add("--record", options.record_file, OutputKind::file);
+  add("--still", options.still_file, OutputKind::file);
   add("--export-module", options.export_module, OutputKind::file);
   add("--export-module-image", options.export_module_image, OutputKind::file);
   return outputs;
@@ -191,7 +192,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
       ->needs(headless)
       ->excludes(no_sound);
   app.add_option("--record", options.record_file,
-                 "Record the show as a video with its sound: .mkv (lossless FFV1 and FLAC), .mp4 "
+                 "Record the show as a video with its sound (- for Matroska on standard output): "
+                 ".mkv (lossless FFV1 and FLAC), .mp4 "
                  "(H.264 and AAC) or .webm (VP9 and Opus)")
       ->type_name("FILE")
       ->check(file_name())
@@ -214,6 +216,20 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                  "With --record: sharp (the default, square pixels), vga (as a VGA monitor "
                  "showed it, see --look) or auto (vga from 1000 picture pixels tall)")
       ->check(CLI::IsMember({"sharp", "vga", "auto"}));
+  std::vector<std::string> still;
+  app.add_option("--still", still,
+                 "Write the picture at WHERE (a scene or a show time, as for --start) as a PNG "
+                 "at the recording's size and look (--record-scale; default 1600 x 1200)")
+      ->type_name("WHERE FILE")
+      ->expected(2)
+      ->check(file_name())
+      ->needs(headless);
+  std::string record_quality;
+  app.add_option("--record-quality", record_quality,
+                 "With --record: fast, good (the default) or best; the lossy forms trade speed "
+                 "for size, the lossless .mkv stays exact")
+      ->type_name("fast|good|best")
+      ->check(CLI::IsMember({"fast", "good", "best"}));
   app.add_option("--json", options.json_file,
                  "Write the summary as JSON (- for standard output; the table then goes to "
                  "standard error). In the window: the scenes as they were played")
@@ -284,13 +300,18 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
                    : pacing == "vsync" ? Pacing::vsync
                    : pacing == "blend" ? Pacing::blend
                                        : Pacing::automatic;
-  if (options.headless && options.no_prompt && options.record_file.empty()) {
-    err << "--no-prompt with --headless requires --record\n";
-    return kExitUsage;
+  if (!still.empty()) {
+    std::string error;
+    options.still_point = parse_show_point(still[0], error);
+    if (!options.still_point) {
+      err << "--still: " << error << "\n";
+      return kExitUsage;
+    }
+    options.still_file = still[1];
   }
   if (!record_scale.empty()) {
-    if (options.record_file.empty()) {
-      err << "--record-scale requires --record\n";
+    if (options.record_file.empty() && options.still_file.empty()) {
+      err << "--record-scale requires --record or --still\n";
       return kExitUsage;
     }
     const auto scale = *parse_record_scale(record_scale);
@@ -298,11 +319,20 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     options.record_scale_y = scale.second;
   }
   if (!record_look.empty()) {
-    if (options.record_file.empty()) {
-      err << "--record-look requires --record\n";
+    if (options.record_file.empty() && options.still_file.empty()) {
+      err << "--record-look requires --record or --still\n";
       return kExitUsage;
     }
     options.record_look = parse_look(record_look);
+  }
+  if (!record_quality.empty()) {
+    if (options.record_file.empty()) {
+      err << "--record-quality requires --record\n";
+      return kExitUsage;
+    }
+    options.record_quality = record_quality == "fast"   ? RecordQuality::fast
+                             : record_quality == "best" ? RecordQuality::best
+                                                        : RecordQuality::good;
   }
   if (app.count("--every") > 0 && options.frames_dir.empty()) {
     err << "--every requires --frames\n";
@@ -313,11 +343,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     return kExitUsage;
   }
   options.view = *parse_study_view(view);
-  const int to_standard_output = (options.hashes_file == kStandardOutput) +
-                                 (options.wav_file == kStandardOutput) +
-                                 (options.json_file == kStandardOutput);
+  const int to_standard_output =
+      (options.hashes_file == kStandardOutput) + (options.wav_file == kStandardOutput) +
+      (options.json_file == kStandardOutput) + (options.record_file == kStandardOutput);
   if (to_standard_output > 1) {
-    err << "only one of --hashes, --wav and --json can write to standard output (-)\n";
+    err << "only one of --hashes, --wav, --json and --record can write to standard output (-)\n";
     return kExitUsage;
   }
   std::string error;
@@ -336,7 +366,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
 
 bool writes_to_standard_output(const Options& options) {
   return options.hashes_file == kStandardOutput || options.wav_file == kStandardOutput ||
-         options.json_file == kStandardOutput;
+         options.json_file == kStandardOutput || options.record_file == kStandardOutput;
 }
 
 }  // namespace glimbor::host

@@ -25,6 +25,10 @@ enum class Pacing {
   blend       // at each display refresh, the two frames around it mixed by the phase
 };
 
+// How hard --record's lossy encoders work: speed against size (the lossless .mkv is exact at
+// every quality).
+enum class RecordQuality { fast, good, best };
+
 struct Options {
   bool headless = false;
   bool no_sound = false;
@@ -44,6 +48,9 @@ struct Options {
   std::uint32_t record_scale_x = 5;  // ... each frame pixel as this many picture pixels across
   std::uint32_t record_scale_y = 6;  // ... and down (5 x 6: 1600 x 1200, 4:3, square pixels)
   Look record_look = Look::sharp;    // ... of the picture at that size
+  RecordQuality record_quality = RecordQuality::good;
+  std::optional<ShowPoint> still_point;    // headless: the frame shown there ...
+  std::string still_file;                  // ... as a PNG at the recording's size
   std::optional<std::uint64_t> escape_at;  // hold Escape from this presented frame on
   std::optional<double> max_seconds;       // hold Escape from this show time on
   std::optional<ShowPoint> start;          // seek: the show runs unseen up to here
@@ -63,8 +70,8 @@ struct Options {
 inline constexpr int kWindowSeparation = 60;
 inline constexpr int kStoredSeparation = 100;
 
-// Whether --hashes, --wav or --json is kStandardOutput; the summary table then goes to
-// standard error.
+// Whether --hashes, --wav, --json or --record is kStandardOutput; the summary table then goes
+// to standard error.
 bool writes_to_standard_output(const Options& options);
 
 // Exit status for a bad command line.

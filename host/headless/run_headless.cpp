@@ -179,8 +179,12 @@ int run_headless(const Options& options) {
   setup.volume = options.volume;
   setup.separation = options.separation.value_or(kStoredSeparation);
   kit::configure(setup);
+  // The progress line covers the captured part: its show time and the wall time since it began.
+  const ShowSpan span = expected_span(options);
+  auto capture_wall_start = std::chrono::steady_clock::now();
   auto start_captures = [&] {
     capturing = true;
+    capture_wall_start = std::chrono::steady_clock::now();
     audio_first = kit::capture_frames_at(machine.now());
     run.first_row = run.summary.scenes.empty() ? 0 : run.summary.scenes.size() - 1;
   };
@@ -190,14 +194,17 @@ int run_headless(const Options& options) {
   };
 
   run.progress = isatty(STDERR_FILENO) != 0;
-  const double expected_seconds = expected_show_seconds(options);
   run.wall_start = std::chrono::steady_clock::now();
+  capture_wall_start = run.wall_start;
   EscapeControl escape([&machine](std::uint8_t code) { machine.key_event(code); },
                        options.escape_at, hold_time(options.max_seconds, options.until));
   if (options.until && options.until->step == 0) {
     escape.hold();
     captures_ended = true;
   }
+  // --still: due at the next frame once its scene has started, or at the first frame at its time.
+  bool still_due = false;
+  bool still_taken = false;
   pc::Nanos scene_start = 0;
   std::optional<std::size_t> step;
   const char* scene = "the start-up";  // under way, for the message of a stop signal
@@ -211,6 +218,10 @@ int run_headless(const Options& options) {
       scene_start = machine.now();
       step = step_started(name, step);
       if (!capturing && step && starts_step(*options.start, *step)) start_captures();
+      run.outputs.scene(name);
+      if (options.still_point && step && starts_step(*options.still_point, *step)) {
+        still_due = true;
+      }
       return;
     }
     if (run.summary.scenes.empty()) return;
@@ -227,6 +238,12 @@ int run_headless(const Options& options) {
     if (!captured.stop && stop_requested())
       captured.stop = StopPoint{frame.number, frame.time, scene};
     escape.at_frame(frame);
+    if (options.still_point && !still_taken &&
+        (still_due || reached_at_frame(*options.still_point, frame))) {
+      still_taken = true;
+      run.outputs.still(frame);
+      if (run.outputs.only_still()) escape.hold();  // nothing else to run for
+    }
     if (!capturing && reached_at_frame(*options.start, frame)) start_captures();
     if (capturing && !captures_ended && options.until && reached_at_frame(*options.until, frame)) {
       end_captures();
@@ -235,10 +252,17 @@ int run_headless(const Options& options) {
       run.outputs.frame(frame);
       if (!captured.first) captured.first = frame.time;
       captured.end = frame.time + kFramePeriod;
+      // A failed write will not get better: the show ends (as a held Escape ends it) rather
+      // than running on into outputs that are lost.
+      if (run.outputs.failed()) {
+        end_captures();
+        escape.hold();
+      }
     }
-    if (run.progress && frame.number % kProgressEveryFrames == 0) {
-      std::fputs(progress_line(static_cast<double>(frame.time) / kNanosPerSecond, expected_seconds,
-                               seconds_since(run.wall_start))
+    if (run.progress && capturing && frame.number % kProgressEveryFrames == 0) {
+      const double shown = static_cast<double>(frame.time) / kNanosPerSecond;
+      std::fputs(progress_line(std::max(shown - span.from, 0.0), span.to - span.from,
+                               seconds_since(capture_wall_start))
                      .c_str(),
                  stderr);
       std::fflush(stderr);
@@ -247,7 +271,7 @@ int run_headless(const Options& options) {
 
   // A recording of the show from its start opens on the DOS prompt, as the window does.
   const bool prompt = !options.no_prompt && capturing;
-  if (prompt) run.outputs.record_screen(text_screen_frame(machine), kPromptFrames);
+  if (prompt) run.outputs.record_screen(text_screen_frame(machine), kPromptFrames, "DOS prompt");
 
   static const bool at_exit_registered = std::atexit(finish_at_exit) == 0;
   if (at_exit_registered) active_run = &run;
@@ -256,7 +280,7 @@ int run_headless(const Options& options) {
 
   // ... and, when the show ran to its end, closes on the screen it restored.
   if (prompt && !escape.held() && !captures_ended) {
-    run.outputs.record_screen(text_screen_frame(machine), kRestoredScreenFrames);
+    run.outputs.record_screen(text_screen_frame(machine), kRestoredScreenFrames, "text screen");
   }
 
   fill_totals(run);

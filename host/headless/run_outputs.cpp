@@ -71,6 +71,8 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   if (!options.hashes_file.empty() && !hashes_.open(options.hashes_file, error)) {
     errors.push_back("--hashes: " + error);
   }
+  // A capture from --start begins in the middle of the music: it rises from silence.
+  if (options.start) rise_frames_ = static_cast<std::size_t>(kAudioRate * kFadeMilliseconds / 1000);
   if (!options.wav_file.empty()) {
     if (wav_.open(options.wav_file, kAudioRate, error)) {
       tail_ = std::make_unique<FadeTail>(
@@ -82,6 +84,19 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   if (!options.json_file.empty() && !json_.open(options.json_file, error)) {
     errors.push_back("--json: " + error);
   }
+  if (!options.still_file.empty()) {
+    if (options.still_file == kStandardOutput) {
+      errors.push_back("--still: a picture needs a file name, not -");
+    } else if (!still_.open(options.still_file, error)) {
+      errors.push_back("--still: " + error);
+    }
+    still_scale_x_ = static_cast<int>(options.record_scale_x);
+    still_scale_y_ = static_cast<int>(options.record_scale_y);
+    still_look_ = options.record_look;
+    only_still_ = options.frames_dir.empty() && options.hashes_file.empty() &&
+                  options.wav_file.empty() && options.json_file.empty() &&
+                  options.record_file.empty() && !options.start;
+  }
   if (!options.record_file.empty()) {
     RecordSettings settings;
     settings.path = options.record_file;
@@ -89,6 +104,8 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
     settings.scale_x = static_cast<int>(options.record_scale_x);
     settings.scale_y = static_cast<int>(options.record_scale_y);
     settings.look = options.record_look;
+    settings.quality = options.record_quality;
+    settings.fade_in = options.start.has_value();
     settings.capture_rate = kAudioRate;
     video_ = VideoRecorder::open(settings, error);
     if (!video_) errors.push_back("--record: " + error);
@@ -106,6 +123,7 @@ void RunOutputs::discard() {
   if (!open_) return;
   open_ = false;
   video_.reset();
+  still_.discard();
   hashes_.discard();
   wav_.discard();
   json_.discard();
@@ -113,15 +131,26 @@ void RunOutputs::discard() {
 }
 
 void RunOutputs::audio(std::span<const std::int16_t> stereo) {
-  if (tail_) tail_->push(stereo);
+  if (!tail_) return;
+  if (risen_frames_ < rise_frames_) {
+    const std::size_t take = std::min(stereo.size() / 2, rise_frames_ - risen_frames_);
+    rising_.assign(stereo.begin(), stereo.begin() + static_cast<std::ptrdiff_t>(2 * take));
+    fade_in(rising_, risen_frames_, rise_frames_);
+    risen_frames_ += take;
+    tail_->push(rising_);
+    stereo = stereo.subspan(2 * take);
+  }
+  tail_->push(stereo);
 }
 
 void RunOutputs::record_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
   if (video_) video_->add_audio(now, stereo);
 }
 
-void RunOutputs::record_screen(const pc::Frame& screen, int count) {
+void RunOutputs::record_screen(const pc::Frame& screen, int count, const char* chapter) {
   if (!video_) return;
+  video_->start_chapter(chapter);
+  chapter_due_ = true;
   pc::Frame frame = screen;
   for (int i = 0; i < count; ++i) {
     frame.number = static_cast<std::uint64_t>(i);  // the cursor blinks on
@@ -130,9 +159,28 @@ void RunOutputs::record_screen(const pc::Frame& screen, int count) {
   }
 }
 
+void RunOutputs::still(const pc::Frame& frame) {
+  if (!still_.is_open() || still_taken_) return;
+  still_taken_ = true;
+  frame_to_rgb(frame, rgb_);
+  std::string error;
+  // The picture is written by name; the stream stays unused until commit.
+  if (!write_still(rgb_, still_scale_x_, still_scale_y_, still_look_, still_.temporary_path(),
+                   error)) {
+    still_error_ = error;
+  }
+}
+
+void RunOutputs::scene(const char* name) {
+  scene_ = name;
+  chapter_due_ = true;
+}
+
 void RunOutputs::frame(const pc::Frame& frame) {
   if (hashes_.is_open()) hashes_.write(hash_line(frame.number, hasher_(frame)));
   if (video_) {
+    if (chapter_due_) video_->start_chapter(scene_);
+    chapter_due_ = false;
     frame_to_rgb(frame, rgb_);
     video_->add_frame(frame.number, rgb_);
   }
@@ -144,6 +192,10 @@ void RunOutputs::frame(const pc::Frame& frame) {
                          indexed_.palette, kFrameWidth, kFrameHeight, error)) {
     frames_error_ = "--frames: " + error + "; no pictures from " + name + " on";
   }
+}
+
+bool RunOutputs::failed() const {
+  return hashes_.failed() || (video_ && !video_->error().empty());
 }
 
 std::vector<std::string> RunOutputs::finish(const Summary& summary, bool stopped_early) {
@@ -179,6 +231,18 @@ std::vector<std::string> RunOutputs::finish(const Summary& summary, bool stopped
   if (video_) {
     settle("--record", record_path_, video_->finish(stopped_early, error), error);
     video_.reset();
+  }
+  if (still_.is_open()) {
+    const std::string path = still_.path();
+    if (!still_taken_) {
+      still_.discard();
+      failures.push_back("--still: the show ended before its point; no picture is written");
+    } else if (!still_error_.empty()) {
+      still_.discard();
+      failures.push_back("--still: " + still_error_ + "; the partial file is removed");
+    } else {
+      settle("--still", path, still_.commit(error), error);
+    }
   }
   if (json_.is_open()) {
     const std::string path = json_.path();

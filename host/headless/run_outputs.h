@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "host/common/atomic_output.h"
+#include "host/common/fade_tail.h"
 #include "host/common/frame_rgb.h"
 #include "host/common/options.h"
 #include "host/common/summary.h"
-#include "host/headless/fade_tail.h"
 #include "host/headless/frame_hash.h"
-#include "host/headless/video_recorder.h"
 #include "host/headless/wav_writer.h"
+#include "host/record/record.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {
@@ -35,9 +35,17 @@ class RunOutputs {
   // All of the captured sound, delivered at machine time now, for the recording (which cuts
   // it at its frames).
   void record_audio(pc::Nanos now, std::span<const std::int16_t> stereo);
-  // The recording: count frames of the text screen outside the show (the DOS prompt).
-  void record_screen(const pc::Frame& screen, int count);
+  // The recording: count frames of the text screen outside the show (the DOS prompt), a
+  // chapter of that name.
+  void record_screen(const pc::Frame& screen, int count, const char* chapter);
+  // A scene starts: the recording's next frame of the show begins its chapter.
+  void scene(const char* name);
   void frame(const pc::Frame& frame);
+  // --still: the frame at its point; the run need not go on when it is the only output.
+  void still(const pc::Frame& frame);
+  bool only_still() const { return only_still_; }
+  // An output has failed a write (a full disk, a reader gone): the run may stop at once.
+  bool failed() const;
 
   // Finishes every output: the capture fades out when it stopped before the music's end; the
   // summary is written. Returns one message per output that failed, naming it with the reason
@@ -62,9 +70,21 @@ class RunOutputs {
   FrameHasher hasher_;
   WavWriter wav_;
   std::unique_ptr<FadeTail> tail_;
+  std::size_t rise_frames_ = 0;  // the capture's first frames that fade in
+  std::size_t risen_frames_ = 0;
+  std::vector<std::int16_t> rising_;
   AtomicOutput json_;
+  AtomicOutput still_;
+  int still_scale_x_ = 1;
+  int still_scale_y_ = 1;
+  Look still_look_ = Look::sharp;
+  bool still_taken_ = false;
+  std::string still_error_;
+  bool only_still_ = false;
   std::string record_path_;
   std::unique_ptr<VideoRecorder> video_;
+  std::string scene_;        // the scene under way, for the recording's chapters
+  bool chapter_due_ = true;  // the next show frame recorded starts a chapter
   bool open_ = false;
   std::vector<std::string> finished_;
 };

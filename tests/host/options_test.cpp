@@ -67,6 +67,28 @@ TEST(Options, RecordScales) {
   }
 }
 
+TEST(Options, RecordQualities) {
+  const std::pair<const char*, RecordQuality> cases[] = {
+      {"fast", RecordQuality::fast}, {"good", RecordQuality::good}, {"best", RecordQuality::best}};
+  EXPECT_EQ(parse({"--headless", "--record", "a.mp4"}).options.record_quality, RecordQuality::good);
+  for (const auto& [name, quality] : cases) {
+    const Parsed p = parse({"--headless", "--record", "a.mp4", "--record-quality", name});
+    ASSERT_FALSE(p.status.has_value()) << p.err;
+    EXPECT_EQ(p.options.record_quality, quality) << name;
+  }
+  const Parsed still =
+      parse({"--headless", "--still", "circle_transition:2", "end.png", "--record-scale", "1"});
+  ASSERT_FALSE(still.status.has_value()) << still.err;
+  EXPECT_EQ(still.options.still_file, "end.png");
+  ASSERT_TRUE(still.options.still_point.has_value());
+  EXPECT_EQ(still.options.still_point->step, 6u);
+  EXPECT_EQ(still.options.record_scale_x, 1u);
+  // Headless without a recording, --no-prompt holds already: nothing to refuse.
+  const Parsed plain = parse({"--headless", "--no-prompt"});
+  EXPECT_FALSE(plain.status.has_value()) << plain.err;
+  EXPECT_TRUE(plain.options.no_prompt);
+}
+
 TEST(Options, WindowScalersAndPacing) {
   EXPECT_EQ(parse({"--scaler", "gpu"}).options.scaler, Scaler::gpu);
   EXPECT_EQ(parse({"--scaler", "cpu", "--fullscreen"}).options.scaler, Scaler::cpu);
@@ -205,8 +227,12 @@ TEST(Options, ErrorsEndWithUsageStatus) {
       {"--volume", "101"},
       {"--separation", "-1"},
       {"--headless", "--loop"},
-      {"--headless", "--no-prompt"},  // without --record
-      {"--record", "a.mkv"},          // without --headless
+      {"--headless", "--record-quality", "fast"},  // without --record
+      {"--headless", "--still", "bogus", "a.png"},
+      {"--headless", "--still", "cube"},  // no file
+      {"--still", "cube", "a.png"},       // without --headless
+      {"--headless", "--record", "a.mp4", "--record-quality", "slow"},
+      {"--record", "a.mkv"},  // without --headless
       {"--headless", "--record", "a.mkv", "--no-sound"},
       {"--headless", "--record-scale", "1"},  // without --record
       {"--headless", "--record", "a.mkv", "--record-scale", "0"},

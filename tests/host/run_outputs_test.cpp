@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "host/common/atomic_output.h"
 #include "host/common/escape_control.h"
-#include "host/headless/fade_tail.h"
+#include "host/common/fade_tail.h"
 #include "host/headless/headless.h"
 #include "host/headless/progress.h"
 #include "kit/kit.h"
@@ -293,9 +294,9 @@ TEST(Progress, GoesByShowTimeWithTheTimeLeft) {
   EXPECT_NE(progress_line(250, 196, 1).find("[##############################]"), std::string::npos);
 }
 
-// The expected length of a run: the whole show on each device (as a run measures it), or the
-// limit that ends it first.
-TEST(Progress, ExpectsTheShowsOwnLength) {
+// The expected part of a run: the whole show on each device (as a run measures it, with its
+// scenes' starts), or the range and the limit that end it first.
+TEST(Progress, ExpectsTheShowsOwnLengthAndRanges) {
   Folder dir("lengths");
   for (bool silent : {false, true}) {
     Options options;
@@ -307,13 +308,36 @@ TEST(Progress, ExpectsTheShowsOwnLength) {
     const std::size_t at = json.find("\"show_seconds\": ");
     ASSERT_NE(at, std::string::npos);
     const double measured = std::stod(json.substr(at + 16));
-    EXPECT_NEAR(expected_show_seconds(options), measured, 0.5) << silent;
+    EXPECT_NEAR(expected_span(options).to, measured, 0.5) << silent;
+    EXPECT_EQ(expected_span(options).from, 0);
+    std::size_t step = 0;
+    for (std::size_t pos = json.find("\"first_frame\": "); pos != std::string::npos;
+         pos = json.find("\"first_frame\": ", pos + 1), ++step) {
+      const double first = std::stod(json.substr(pos + 15)) * pc::kDotsPerRefresh / pc::kDotClockHz;
+      EXPECT_NEAR(step_start_seconds(step, silent), first, 0.01) << step << " " << silent;
+    }
+    EXPECT_EQ(step, 7u);
   }
-  Options limited;
-  limited.max_seconds = 12.5;
-  EXPECT_EQ(expected_show_seconds(limited), 12.5);
-  limited.escape_at = 701;  // 10 s of refreshes at 70.086 Hz
-  EXPECT_NEAR(expected_show_seconds(limited), 10.002, 0.001);
+  const auto span = [](std::vector<const char*> args) {
+    args.insert(args.begin(), "glimbor");
+    Options options;
+    std::ostringstream out, err;
+    EXPECT_FALSE(parse_options(static_cast<int>(args.size()), args.data(), options, out, err))
+        << err.str();
+    const ShowSpan s = expected_span(options);
+    return std::make_pair(s.from, s.to);
+  };
+  using Span = std::pair<double, double>;
+  EXPECT_EQ(span({"--headless", "--max-seconds", "12.5"}), Span(0, 12.5));
+  EXPECT_EQ(span({"--headless", "--until", "60"}), Span(0, 60));
+  EXPECT_EQ(span({"--headless", "--start", "150"}), Span(150, 195.9));
+  EXPECT_EQ(span({"--headless", "--start", "100", "--until", "105"}), Span(100, 105));
+  EXPECT_EQ(span({"--headless", "--start", "cube", "--until", "credits"}), Span(23.53, 66.36));
+  EXPECT_EQ(span({"--headless", "--start", "cube", "--max-seconds", "30"}), Span(23.53, 30));
+  EXPECT_EQ(span({"--headless", "--start", "300"}), Span(195.9, 195.9));
+  const Span silent = span({"--headless", "--no-sound", "--start", "credits"});
+  EXPECT_EQ(silent, Span(37.84, 118.3));
+  EXPECT_NEAR(span({"--headless", "--escape-at", "701"}).second, 10.002, 0.001);
 }
 
 }  // namespace

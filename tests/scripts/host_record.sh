@@ -8,16 +8,23 @@
 #                  the FLAC track is the --wav capture sample for sample, then silence to the
 #                  end of the last frame.
 # MODE mp4:        the same 5 s as H.264 yuv420p and AAC at exactly 25175000/359200 frames a
-#                  second; the sound as long as the pictures within one frame. Then 7 s to 13 s:
-#                  each of the opening's three flashes there is on screen within a frame of
-#                  its note's onset in the file's own sound.
-# MODE webm_scale: VP9 and Opus; --record-scale 1 keeps 320 x 200 with a 5:6 sample aspect and
-#                  the frames' exact pixels; the whole show opens on a second of the DOS prompt,
-#                  silent, and closes on two seconds of the screen it restored.
+#                  second; the sound as long as the pictures within one frame. Then 7 s to 13 s
+#                  as .mp4 and .webm: the video starts at 0, each of the opening's three
+#                  flashes there is on screen within a frame of its note's onset in the file's
+#                  own sound.
+# MODE webm_scale: VP9 and Opus, shown at 4:3 at any scale; --record-scale 1 keeps 320 x 200
+#                  with a 5:6 sample aspect and the frames' exact pixels; the whole show opens
+#                  on a second of the DOS prompt, silent, and closes on two seconds of the
+#                  screen it restored, with a chapter for each scene and a title.
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
-#                  the --frames picture of its number.
-# MODE errors:     a name with no known form, a target that is not a file, a full disk, a range
-#                  without frames: exit 1 with the reason, nothing left behind.
+#                  the --frames picture of its number; the sound of the recording and of the
+#                  WAV fades in over 10 ms.
+# MODE audio:      .flac, .opus and .m4a: the sound alone, aligned with the WAV (FLAC exactly).
+# MODE still:      --still at a scene and at a time equals the --frames picture, scaled.
+# MODE pipe:       --record - writes Matroska to standard output, read by ffprobe to its end.
+# MODE errors:     a name with no known form, a target that is not a file, a full disk (the run
+#                  stops there), a range without frames: exit 1 with the reason, nothing left
+#                  behind.
 set -u
 mode=$1 glimbor=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
@@ -60,7 +67,7 @@ flash_frames() {
 # nearest it in the video's own audio, in milliseconds. The onset is the 1 ms window, within
 # 100 ms of the frame, that is loudest against the 20 ms before it.
 flash_offsets() {
-  ffmpeg -v error -i "$1" -map 0:a -ac 1 -f s16le - | od -An -v -td2 -w2 |
+  ffmpeg -v error -i "$1" -map 0:a -ac 1 -ar $rate -f s16le - | od -An -v -td2 -w2 |
     awk -v frames="$2" -v dots=$dots -v clock=$clock -v rate=$rate '
       { energy[NR] = energy[NR - 1] + $1 * $1 }  # energy[i]: of the samples before sample i
       END {
@@ -136,15 +143,20 @@ mp4)
   awk -v v="$video_seconds" -v a="$audio_seconds" -v p=$((dots * 1000000 / clock)) \
     'BEGIN { d = (v - a) * 1e6; exit !(d < p && -d < p) }' ||
     fail "audio $audio_seconds s against video $video_seconds s"
-  # Rows 0, 25 and 41 of position 1 each come with a flash.
-  "$glimbor" --headless --start 7 --until 13 --record sync.mp4 --no-prompt > /dev/null \
-    2> err.txt || fail "sync: status $?: $(cat err.txt)"
-  flashes=$(flash_frames sync.mp4)
-  [ "$(echo $flashes | wc -w)" = 3 ] || fail "flashes in frames $flashes, not three"
-  flash_offsets sync.mp4 "$flashes" > sync.txt
-  cat sync.txt
-  awk -v p=$((dots * 1000000 / clock)) '{ d = $2 * 1000; if (d >= p || -d >= p) exit 1 }' \
-    sync.txt || fail "a flash more than a frame from its note: $(cat sync.txt)"
+  # Rows 0, 25 and 41 of position 1 each come with a flash, in both lossy forms (the .webm's
+  # Opus has an encoder delay the container keeps).
+  for form in mp4 webm; do
+    "$glimbor" --headless --start 7 --until 13 --record sync.$form --no-prompt > /dev/null \
+      2> err.txt || fail "sync .$form: status $?: $(cat err.txt)"
+    [ "$(probe sync.$form v start_time)" = 0.000000 ] ||
+      fail ".$form: the video starts at $(probe sync.$form v start_time)"
+    flashes=$(flash_frames sync.$form)
+    [ "$(echo $flashes | wc -w)" = 3 ] || fail ".$form: flashes in frames $flashes, not three"
+    flash_offsets sync.$form "$flashes" > sync.txt
+    echo ".$form: $(cat sync.txt | tr '\n' ' ')"
+    awk -v p=$((dots * 1000000 / clock)) '{ d = $2 * 1000; if (d >= p || -d >= p) exit 1 }' \
+      sync.txt || fail ".$form: a flash more than a frame from its note: $(cat sync.txt)"
+  done
   ;;
 webm_scale)
   "$glimbor" --headless --max-seconds 1 --record a.webm > /dev/null 2> err.txt ||
@@ -153,6 +165,13 @@ webm_scale)
     fail "webm video: $(probe a.webm v codec_name width height)"
   [ "$(probe a.webm a codec_name sample_rate)" = "opus 48000" ] ||
     fail "webm audio: $(probe a.webm a codec_name sample_rate)"
+  # WebM keeps the display size in pixels: exactly 4:3 at every scale.
+  for scale in 1 1x2 3x2; do
+    "$glimbor" --headless --max-seconds 0.5 --record-scale $scale --record s.webm > /dev/null \
+      2> err.txt || fail "webm at $scale: status $?: $(cat err.txt)"
+    [ "$(probe s.webm v display_aspect_ratio)" = 4:3 ] ||
+      fail "webm at $scale: display aspect $(probe s.webm v display_aspect_ratio)"
+  done
   "$glimbor" --headless --record small.mkv --record-scale 1 --json s.json --frames f \
     --every 5000 > /dev/null 2> err.txt || fail "scale 1 status $?: $(cat err.txt)"
   video=$(probe small.mkv v width height sample_aspect_ratio display_aspect_ratio)
@@ -170,6 +189,22 @@ webm_scale)
   video_frame small.mkv $((70 + frames + 139)) restored.rgb
   cmp -s prompt.rgb v.rgb && fail "the recording opens on the show, not on the prompt"
   cmp -s restored.rgb v.rgb && fail "the recording closes on the show, not on the prompt"
+  # Chapters: the DOS prompt, each scene from its first frame, the restored text screen; a title.
+  [ "$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 small.mkv)" = glimbor ] ||
+    fail "title: $(ffprobe -v error -show_entries format_tags=title -of csv=p=0 small.mkv)"
+  ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 small.mkv |
+    tr ',' ' ' > chapters.txt
+  { echo "0 DOS prompt"
+    sed 's/"name": "\([a-z_]*\)", "first_frame": \([0-9]*\)/\n\1 \2\n/g' s.json |
+      awk -v d=$dots -v c=$clock '/^[a-z_]* [0-9]*$/ { printf "%.3f %s\n", (70 + $2) * d / c, $1 }'
+    awk -v d=$dots -v c=$clock -v n=$((70 + frames)) 'BEGIN { printf "%.3f text screen\n", n * d / c }'
+  } > scenes.txt
+  [ "$(wc -l < chapters.txt)" = 9 ] || fail "chapters: $(cat chapters.txt)"
+  awk 'NR == FNR { t[FNR] = $1; $1 = ""; name[FNR] = $0; next }
+       { want = $1; $1 = ""; d = t[FNR] - want; if (d < 0) d = -d
+         if (d > 0.0011 || name[FNR] != $0) { print "chapter " FNR ":" name[FNR] " at " t[FNR] \
+           ", not" $0 " at " want; bad = 1 } }
+       END { exit bad }' chapters.txt scenes.txt || fail "chapters off the scenes"
   video_audio small.mkv small.raw
   [ "$(head -c $((70 * dots * rate / clock * 4)) small.raw | tr -d '\000' | wc -c)" = 0 ] ||
     fail "sound under the prompt"
@@ -177,19 +212,21 @@ webm_scale)
 errors)
   "$glimbor" --headless --record a.avi > out.txt 2> err.txt
   [ $? = 1 ] || fail "an unknown form did not give status 1"
-  grep -qF "glimbor: --record: cannot record a.avi: the name must end in one of .mkv, .mp4, .webm" \
+  grep -qF "glimbor: --record: cannot record a.avi: the name must end in one of .mkv, .mp4, .webm, .flac, .opus, .m4a" \
     err.txt || fail "message: $(cat err.txt)"
   [ -s out.txt ] && fail "the show ran: $(cat out.txt)"
   mkdir d.mkv
   "$glimbor" --headless --record d.mkv > /dev/null 2> err.txt && fail "a folder as the target"
   grep -qF "glimbor: --record: cannot write d.mkv: not a regular file" err.txt ||
     fail "message: $(cat err.txt)"
-  # A file size limit fails writes as a full disk does (the limit's signal is ignored).
-  (trap '' XFSZ; ulimit -f 64; exec "$glimbor" --headless --max-seconds 2 --record full.mkv) \
-    > /dev/null 2> err.txt
+  # A file size limit fails writes as a full disk does (the limit's signal is ignored). The run
+  # stops at the first failed write instead of running the whole show on.
+  (trap '' XFSZ; ulimit -f 64; exec "$glimbor" --headless --record full.mkv) > out.txt 2> err.txt
   [ $? = 1 ] || fail "a full disk did not give status 1"
   grep -qF "glimbor: --record: cannot write full.mkv: File too large; the partial file is removed" \
     err.txt || fail "message: $(cat err.txt)"
+  shown=$(sed -n 's/^frames \([0-9]*\),.*/\1/p' out.txt)
+  [ -n "$shown" ] && [ "$shown" -lt 1000 ] || fail "the show ran on to frame $shown after the failure"
   [ "$(ls -A)" = "$(printf 'd.mkv\nerr.txt\nout.txt')" ] || fail "left behind: $(ls -A)"
   # A range with no frame in it would make a file players cannot open.
   for form in mkv mp4 webm; do
@@ -201,8 +238,8 @@ errors)
   done
   ;;
 range)
-  "$glimbor" --headless --start 100 --until 105 --record r.mkv --frames f > /dev/null \
-    2> err.txt || fail "status $?: $(cat err.txt)"
+  "$glimbor" --headless --start 100 --until 105 --record r.mkv --frames f --wav r.wav \
+    > /dev/null 2> err.txt || fail "status $?: $(cat err.txt)"
   first=$(((100 * clock + dots - 1) / dots))  # the first frame at or after 100 s
   pictures=$(ls f | wc -l)
   [ "$(ls f | head -n 1)" = "frame_$(printf %06d $first).png" ] || fail "first: $(ls f | head -n 1)"
@@ -215,6 +252,88 @@ range)
   video_audio r.mkv r.raw
   samples=$(($(stat -c %s r.raw) / 4))
   [ "$samples" = $((count * dots * rate / clock)) ] || fail "$samples audio frames for $count"
+  # Starting in the middle of the music, both captures rise from silence over 10 ms (441
+  # frames: frame i at most i / 441 of full scale), and are loud after it.
+  tail -c +45 r.wav > w.raw
+  for capture in r.raw w.raw; do
+    od -An -v -td2 -w4 "$capture" | head -n 882 | awk -v n=$((rate / 100)) -v f=$capture '
+      { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2; m = a > b ? a : b
+        if (NR <= n && m > 32768 * (NR - 1) / n + 1) { print f ": frame " NR - 1 " at " m; bad = 1 }
+        if (NR > n && m > loud) loud = m }
+      END { if (loud < 1000) { print f ": silent after the rise"; bad = 1 } exit bad }' ||
+      fail "the range does not fade in"
+  done
+  ;;
+audio)
+  # The sound alone by extension, timed as in a recording: FLAC is the WAV sample for sample
+  # (as long as the frames' time), Opus and AAC line up with it to the sample.
+  "$glimbor" --headless --max-seconds 3 --no-prompt --record a.flac --wav a.wav --json s.json \
+    > /dev/null 2> err.txt || fail "flac: status $?: $(cat err.txt)"
+  for form in opus m4a; do
+    "$glimbor" --headless --max-seconds 3 --no-prompt --record a.$form > /dev/null 2> err.txt ||
+      fail "$form: status $?: $(cat err.txt)"
+  done
+  frames=$(summary_frames s.json)
+  for want in "flac flac 44100" "opus opus 48000" "m4a aac 44100"; do
+    set -- $want
+    ffprobe -v error -show_entries stream=codec_type -of csv=p=0 a.$1 | grep -q video &&
+      fail "$1 holds a picture"
+    [ "$(probe a.$1 a codec_name sample_rate)" = "$2 $3" ] || fail "$1: $(probe a.$1 a codec_name sample_rate)"
+  done
+  video_audio a.flac flac.raw
+  tail -c +45 a.wav > wav.raw
+  [ $(($(stat -c %s flac.raw) / 4)) = $((frames * dots * rate / clock)) ] ||
+    fail "$(($(stat -c %s flac.raw) / 4)) samples in $frames frames"
+  # Both fade out over their own last 10 ms.
+  cmp -s -n $(($(stat -c %s flac.raw) - rate * 4 / 100)) flac.raw wav.raw || fail "the FLAC is not the WAV"
+  for form in opus m4a; do
+    ffmpeg -v error -i a.$form -f s16le -ac 1 -ar $rate -y lossy.raw
+    lag=$(cat <(ffmpeg -v error -i a.wav -f s16le -ac 1 - | od -An -v -td2 -w2) - \
+      <<< "$(od -An -v -td2 -w2 lossy.raw | sed 's/^ */L/')" | awk '
+        /^L/ { b[++m] = substr($1, 2) + 0; next } { a[++n] = $1 }
+        END { for (k = -40; k <= 40; ++k) { s = 0
+                for (i = 40000; i < 60000; i += 2) s += a[i] * b[i + k]
+                if (k == -40 || s > best) { best = s; lag = k } }
+              print lag }')
+    [ "$lag" = 0 ] || fail "$form: the sound is $lag samples off the WAV"
+  done
+  ;;
+still)
+  # A still is the recording's picture of that frame: the --frames picture scaled.
+  "$glimbor" --headless --still cube c.png > out.txt 2> err.txt || fail "status $?: $(cat err.txt)"
+  grep -q "^frames 1650," out.txt || fail "the run went on after the still: $(tail -n 1 out.txt)"
+  "$glimbor" --headless --still 10 t.png --record-scale 1 > /dev/null 2> err.txt ||
+    fail "status $?: $(cat err.txt)"
+  "$glimbor" --headless --start cube --until 24 --frames f > /dev/null 2> err.txt ||
+    fail "status $?: $(cat err.txt)"
+  first=$(ls f | head -n 1)  # the cube's first frame
+  "$glimbor" --headless --start 10 --until 10.1 --frames f > /dev/null 2> err.txt ||
+    fail "status $?: $(cat err.txt)"
+  at_ten=$(printf 'frame_%06d.png' $(((10 * clock + dots - 1) / dots)))
+  for pair in "c.png $first scale=iw*5:ih*6:flags=neighbor" "t.png $at_ten"; do
+    set -- $pair
+    picture "$1" s.rgb
+    picture "f/$2" p.rgb ${3:-}
+    cmp -s s.rgb p.rgb || fail "$1 is not $2 scaled"
+  done
+  [ "$(probe c.png v width height)" = "1600 1200" ] || fail "still: $(probe c.png v width height)"
+  "$glimbor" --headless --still 300 late.png > /dev/null 2> err.txt
+  [ $? = 1 ] || fail "a still after the show's end did not give status 1"
+  grep -qF "glimbor: --still: the show ended before its point" err.txt || fail "$(cat err.txt)"
+  [ -e late.png ] && fail "late.png left behind"
+  ;;
+pipe)
+  # Matroska on standard output, read by ffprobe to its end; the summary goes to standard error.
+  "$glimbor" --headless --max-seconds 2 --no-prompt --record - --record-scale 1 --json s.json \
+    2> err.txt | ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames \
+    -of csv=p=0 - > probe.txt
+  [ "${PIPESTATUS[0]}" = 0 ] || fail "status ${PIPESTATUS[0]}: $(cat err.txt)"
+  frames=$(summary_frames s.json)
+  [ "$(sed -n 1p probe.txt)" = "ffv1,$frames" ] && grep -q "^flac,[1-9]" probe.txt ||
+    fail "piped: $(cat probe.txt) for $frames frames"
+  grep -q "^frames $frames," err.txt || fail "no summary on standard error: $(cat err.txt)"
+  "$glimbor" --headless --record - --hashes - > /dev/null 2> err.txt
+  [ $? = 2 ] || fail "two outputs on standard output were accepted"
   ;;
 *)
   fail "unknown mode $mode"

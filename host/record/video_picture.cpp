@@ -1,5 +1,5 @@
 // Scaling and colour conversion of frames for the encoders.
-#include "host/headless/video_picture.h"
+#include "host/record/video_picture.h"
 
 #include <cstring>
 
@@ -46,8 +46,8 @@ bool PictureConverter::configure(AVPixelFormat format, int scale_x, int scale_y,
                     0);
   }
   if (format == AV_PIX_FMT_BGR0) return true;
-  // Sharp pixels: nearest for the picture, and the video standard's limited range with BT.709
-  // colours (what players assume for a picture of this size).
+  // Sharp pixels: nearest for the picture, and for YUV the video standard's limited range with
+  // BT.709 colours (what players assume for a picture of this size).
   sws_.reset(vga_
                  ? sws_getContext(width(), height(), AV_PIX_FMT_BGR0, width(), height(), format,
                                   SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr)
@@ -58,6 +58,9 @@ bool PictureConverter::configure(AVPixelFormat format, int scale_x, int scale_y,
     error = std::string("cannot convert pictures to ") + (name != nullptr ? name : "this format");
     return false;
   }
+  // RGB pictures (a still) keep the colours as they are: only the scaling.
+  const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(format);
+  if (description != nullptr && (description->flags & AV_PIX_FMT_FLAG_RGB) != 0) return true;
   constexpr int kFullRange = 1;
   constexpr int kLimitedRange = 0;
   constexpr int kUnitBrightness = 0;

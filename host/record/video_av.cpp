@@ -1,5 +1,5 @@
 // FFmpeg helpers shared by the recorder's parts.
-#include "host/headless/video_av.h"
+#include "host/record/video_av.h"
 
 extern "C" {
 #include <libavutil/dict.h>

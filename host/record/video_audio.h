@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/video_av.h"
+#include "host/record/video_av.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -23,9 +23,10 @@ class AudioTrack {
   AudioTrack& operator=(const AudioTrack&) = delete;
 
   // capture_rate: the rate the samples come at. global_header: the container wants the codec's
-  // header apart. False (error set) when the encoder cannot open.
+  // header apart. fade_in: the sound starts in the middle of the music and rises from silence
+  // over its first kFadeMilliseconds. False (error set) when the encoder cannot open.
   bool open(const AVCodec& codec, const VideoForm& form, int capture_rate, bool global_header,
-            std::string& error);
+            bool fade_in, std::string& error);
   const AVCodecContext& context() const { return *codec_; }
 
   // Stereo samples whose first is sample `first` of the recording. Samples before the start
@@ -50,6 +51,8 @@ class AudioTrack {
   std::vector<std::int16_t> pending_;  // captured, not converted yet
   std::int64_t pending_first_ = 0;     // recording sample of pending_[0]
   std::int64_t encoded_ = 0;           // samples handed to the encoder (its rate)
+  std::int64_t pts_offset_ = 0;        // added to the frames' times (the encoder's delay)
+  std::int64_t fade_in_samples_ = 0;   // the recording's first samples that rise from silence
   int capture_rate_ = 0;
   std::int64_t fade_samples_ = 0;
   int frame_size_ = 0;

@@ -1,6 +1,6 @@
 // Video encoding off the show's thread. An encoder whose frames depend on each other runs on
-// one lane (and may use threads of its own); an intra-only encoder runs on one lane per core,
-// lane i taking every n-th frame, and the packets are put back in frame order.
+// one lane with threads of its own; an intra-only encoder runs on the plan's lanes (each with
+// its slice threads), lane i taking every n-th frame, and the packets are put back in order.
 #pragma once
 
 #include <condition_variable>
@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "host/common/frame_rgb.h"
-#include "host/headless/video_av.h"
-#include "host/headless/video_picture.h"
+#include "host/record/encoder_plan.h"
+#include "host/record/video_av.h"
+#include "host/record/video_picture.h"
 
 namespace glimbor::host {
 
@@ -29,10 +30,11 @@ class VideoLanes {
   VideoLanes(const VideoLanes&) = delete;
   VideoLanes& operator=(const VideoLanes&) = delete;
 
-  // Opens the encoders: lanes of them when the form is intra-only and they agree on their
-  // stream header, else one. False (error set) when the encoder cannot open.
-  bool open(const AVCodec& codec, const VideoForm& form, const Configure& configure, Look look,
-            int scale_x, int scale_y, int lanes, std::string& error);
+  // Opens the encoders with options: the plan's lanes of them when the form is intra-only and
+  // they agree on their stream header, else one. False (error set) when the encoder cannot open.
+  bool open(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
+            const Configure& configure, Look look, int scale_x, int scale_y,
+            const EncoderPlan& plan, std::string& error);
   const AVCodecContext& context() const { return *lanes_.front()->codec; }
   int lanes() const { return static_cast<int>(lanes_.size()); }
 
@@ -57,8 +59,9 @@ class VideoLanes {
     std::thread thread;
   };
 
-  bool open_lanes(const AVCodec& codec, const VideoForm& form, const Configure& configure,
-                  Look look, int scale_x, int scale_y, int count, std::string& error);
+  bool open_lanes(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
+                  const Configure& configure, Look look, int scale_x, int scale_y, int count,
+                  std::string& error);
   void run_lane(Lane& lane);
   bool encode(Lane& lane, const AVFrame* frame, std::vector<PacketPtr>& out, std::string& error);
   void fail(const std::string& what);  // with mutex_ held
@@ -66,6 +69,7 @@ class VideoLanes {
   bool write_ready(std::unique_lock<std::mutex>& lock, const PacketSink& sink, bool wait);
   void stop();
 
+  int threads_ = 1;  // each encoder's
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::mutex mutex_;
   std::condition_variable work_;   // lanes wait for jobs

@@ -13,7 +13,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-#include "host/headless/video_form.h"
+#include "host/record/video_form.h"
 
 namespace glimbor::host {
 

@@ -1,4 +1,5 @@
-// The end of an audio capture: a capture that stops before the music's end fades out.
+// The ends of an audio capture: a capture that stops before the music's end fades out, one that
+// starts after its beginning fades in.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@ inline constexpr int kFadeMilliseconds = 10;
 // Fades interleaved stereo linearly to silence: frame i of n keeps (n - 1 - i) / n of its
 // level, so the last frame is silent.
 void fade_out(std::span<std::int16_t> stereo);
+// Fades interleaved stereo in: frame i of a rise of n frames keeps i / n of its level, so the
+// first is silent. stereo holds frames first, first + 1, ... of the rise.
+void fade_in(std::span<std::int16_t> stereo, std::size_t first, std::size_t n);
 
 // Holds back the latest kFadeMilliseconds of a capture on its way to the sink, so that the end
 // can fade to silence instead of stopping mid-waveform (a click). The frames reach the sink

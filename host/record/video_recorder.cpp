@@ -1,8 +1,7 @@
 // The recorder: encoders, the muxer, and the temporary file that becomes the target at the end.
-#include "host/headless/video_recorder.h"
+#include "host/record/record.h"
 
 #include <algorithm>
-#include <thread>
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -10,9 +9,11 @@ extern "C" {
 }
 
 #include "host/common/atomic_output.h"
-#include "host/headless/video_audio.h"
-#include "host/headless/video_lanes.h"
-#include "host/headless/video_timeline.h"
+#include "host/record/encoder_plan.h"
+#include "host/record/video_audio.h"
+#include "host/record/video_lanes.h"
+#include "host/record/video_timeline.h"
+#include "host/record/webm_display.h"
 
 namespace glimbor::host {
 
@@ -20,7 +21,12 @@ namespace {
 // The display aspect of a frame pixel: 4:3 over 320 x 200, each pixel 5 wide and 6 tall.
 constexpr int kPixelAspectWidth = 5;
 constexpr int kPixelAspectHeight = 6;
+constexpr int kDisplayAspectWidth = 4;
+constexpr int kDisplayAspectHeight = 3;
 constexpr int kMaxTimeBase = 1 << 30;
+constexpr const char* kTitle = "glimbor";
+constexpr const char* kPipedExtension = ".mkv";
+constexpr const char* kStandardOutputUrl = "pipe:1";
 // Sound kept from before the first frame: a tenth of a second, several refreshes.
 constexpr int kEarlyPerSecond = 10;
 
@@ -59,6 +65,12 @@ struct VideoRecorder::State {
   // after the sound of its time), from sample early_first since power-on.
   std::vector<std::int16_t> early;
   std::int64_t early_first = 0;
+  struct Chapter {
+    std::int64_t start = 0;  // pts
+    std::string name;
+  };
+  std::vector<Chapter> chapters;
+  AVRational frame_period{};  // the frames' time base
   std::string error;
 
   // Unfinished: the muxer closes before the temporary file is removed.
@@ -77,13 +89,36 @@ struct VideoRecorder::State {
     return true;
   }
 
+  // The chapters into the container, ending where the next begins; the last at the end.
+  bool write_chapters() {
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+      const std::int64_t end = i + 1 < chapters.size() ? chapters[i + 1].start : next_pts;
+      if (end <= chapters[i].start) continue;
+      auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+      if (chapter == nullptr) return fail("out of memory");
+      chapter->id = static_cast<std::int64_t>(format->nb_chapters) + 1;
+      chapter->time_base = frame_period;
+      chapter->start = chapters[i].start;
+      chapter->end = end;
+      int count = static_cast<int>(format->nb_chapters);
+      if (av_dict_set(&chapter->metadata, "title", chapters[i].name.c_str(), 0) < 0 ||
+          av_dynarray_add_nofree(&format->chapters, &count, chapter) < 0) {
+        av_dict_free(&chapter->metadata);
+        av_free(chapter);
+        return fail("out of memory");
+      }
+      format->nb_chapters = static_cast<unsigned>(count);
+    }
+    return true;
+  }
+
   // Where the sound of the frames so far ends.
   std::int64_t audio_end() const { return samples_before_refresh(next_pts, settings.capture_rate); }
 
   bool add(std::int64_t pts, const FrameRgb& rgb) {
     if (!error.empty()) return false;
     std::string step;
-    if (!video.submit(pts, rgb, video_sink, step)) return fail(step);
+    if (video_stream != nullptr && !video.submit(pts, rgb, video_sink, step)) return fail(step);
     next_pts = pts + 1;
     ++frames;
     if (!audio.encode_until(audio_end(), audio_sink, step)) return fail(step);
@@ -101,17 +136,21 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   auto s = std::make_unique<State>();
   s->settings = settings;
   const std::string& path = settings.path;
-  s->form = video_form_for(path);
+  // Standard output gets Matroska, the one form that streams (MP4 needs to seek back).
+  const bool piped = path == kStandardOutput;
+  s->form = video_form_for(piped ? std::string(kPipedExtension) : path);
   if (s->form == nullptr) {
     error = "cannot record " + path + ": the name must end in one of " + video_extensions();
     return nullptr;
   }
   const VideoForm& form = *s->form;
-  const AVCodec* video_codec = avcodec_find_encoder_by_name(form.video_encoder);
+  const bool has_video = form.video_encoder != nullptr;
+  const AVCodec* video_codec =
+      has_video ? avcodec_find_encoder_by_name(form.video_encoder) : nullptr;
   const AVCodec* audio_codec = avcodec_find_encoder_by_name(form.audio_encoder);
   const AVOutputFormat* container = av_guess_format(form.container, nullptr, nullptr);
-  if (video_codec == nullptr || audio_codec == nullptr || container == nullptr) {
-    const bool video = video_codec == nullptr;
+  if ((has_video && video_codec == nullptr) || audio_codec == nullptr || container == nullptr) {
+    const bool video = has_video && video_codec == nullptr;
     error = std::string("cannot record ") + form.extension + " files: this FFmpeg has no " +
             (container == nullptr
                  ? std::string(form.container) + " muxer"
@@ -120,8 +159,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     return nullptr;
   }
 
-  if (!s->output.open(path, error)) return nullptr;
-  const char* file = s->output.temporary_path().c_str();
+  if (!piped && !s->output.open(path, error)) return nullptr;
+  const char* file = piped ? kStandardOutputUrl : s->output.temporary_path().c_str();
   AVFormatContext* raw = nullptr;
   if (avformat_alloc_output_context2(&raw, container, nullptr, file) < 0) {
     error = "out of memory";
@@ -133,11 +172,12 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   AVRational frame_period;
   av_reduce(&frame_period.num, &frame_period.den, pc::kDotsPerRefresh, pc::kDotClockHz,
             kMaxTimeBase);
+  s->frame_period = frame_period;
   AVRational sample_aspect;
   av_reduce(&sample_aspect.num, &sample_aspect.den,
             static_cast<std::int64_t>(kPixelAspectWidth) * settings.scale_y,
             static_cast<std::int64_t>(kPixelAspectHeight) * settings.scale_x, kMaxTimeBase);
-  const bool rgb = av_get_pix_fmt(form.pixel_format) == AV_PIX_FMT_BGR0;
+  const bool rgb = has_video && av_get_pix_fmt(form.pixel_format) == AV_PIX_FMT_BGR0;
   const auto configure = [&](AVCodecContext& c) {
     c.time_base = frame_period;
     c.framerate = av_inv_q(frame_period);
@@ -148,29 +188,47 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     c.color_trc = AVCOL_TRC_IEC61966_2_1;
     if (global_header) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  const int lanes = settings.lanes > 0 ? settings.lanes : std::clamp(cores, 1, kMaxLanes);
-  if (!s->video.open(*video_codec, form, configure, settings.look, settings.scale_x,
-                     settings.scale_y, lanes, error) ||
-      !s->audio.open(*audio_codec, form, settings.capture_rate, global_header, error)) {
+  if (has_video) {
+    const EncoderPlan plan = plan_encoders(form, kFrameWidth * settings.scale_x,
+                                           kFrameHeight * settings.scale_y, usable_cpus());
+    CodecOptions video_options = form.video_options;
+    const CodecOptions& quality =
+        form.quality_options.at(static_cast<std::size_t>(settings.quality));
+    video_options.insert(video_options.end(), quality.begin(), quality.end());
+    if (settings.scale_x * settings.scale_y == 1) {
+      video_options.insert(video_options.end(), form.unscaled_options.begin(),
+                           form.unscaled_options.end());
+    }
+    if (!s->video.open(*video_codec, form, video_options, configure, settings.look,
+                       settings.scale_x, settings.scale_y, plan, error)) {
+      error = "cannot record " + path + ": " + error;
+      return nullptr;
+    }
+    s->video_stream = avformat_new_stream(s->format.get(), nullptr);
+    if (s->video_stream == nullptr ||
+        avcodec_parameters_from_context(s->video_stream->codecpar, &s->video.context()) < 0) {
+      error = "out of memory";
+      return nullptr;
+    }
+    s->video_stream->time_base = frame_period;
+    s->video_stream->avg_frame_rate = av_inv_q(frame_period);
+    s->video_stream->r_frame_rate = av_inv_q(frame_period);
+    s->video_stream->sample_aspect_ratio = sample_aspect;
+  }
+  if (!s->audio.open(*audio_codec, form, settings.capture_rate, global_header, settings.fade_in,
+                     error)) {
     error = "cannot record " + path + ": " + error;
     return nullptr;
   }
-
-  s->video_stream = avformat_new_stream(s->format.get(), nullptr);
   s->audio_stream = avformat_new_stream(s->format.get(), nullptr);
-  if (s->video_stream == nullptr || s->audio_stream == nullptr ||
-      avcodec_parameters_from_context(s->video_stream->codecpar, &s->video.context()) < 0 ||
+  if (s->audio_stream == nullptr ||
       avcodec_parameters_from_context(s->audio_stream->codecpar, &s->audio.context()) < 0) {
     error = "out of memory";
     return nullptr;
   }
-  s->video_stream->time_base = frame_period;
-  s->video_stream->avg_frame_rate = av_inv_q(frame_period);
-  s->video_stream->r_frame_rate = av_inv_q(frame_period);
-  s->video_stream->sample_aspect_ratio = sample_aspect;
   s->audio_stream->time_base = s->audio.context().time_base;
 
+  av_dict_set(&s->format->metadata, "title", kTitle, 0);
   int result = avio_open(&s->format->pb, file, AVIO_FLAG_WRITE);
   if (result < 0) {
     error = "cannot create " + path + ": " + av_error_text(result);
@@ -213,6 +271,15 @@ bool VideoRecorder::add_still(const FrameRgb& rgb) {
   return s_->add(s_->next_pts, rgb);
 }
 
+void VideoRecorder::start_chapter(const std::string& name) {
+  auto& chapters = s_->chapters;
+  if (!chapters.empty() && chapters.back().start == s_->next_pts) {
+    chapters.back().name = name;  // no frame since the last one began
+  } else {
+    chapters.push_back({s_->next_pts, name});
+  }
+}
+
 bool VideoRecorder::add_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
   State& s = *s_;
   if (!s.error.empty()) return false;
@@ -245,8 +312,11 @@ bool VideoRecorder::finish(bool fade, std::string& error) {
   std::string step;
   // A container without a single frame is a file players refuse.
   if (s.frames == 0) s.fail("cannot record " + s.settings.path + ": no frame to record");
-  if (s.error.empty() && !s.video.finish(s.video_sink, step)) s.fail(step);
+  if (s.error.empty() && s.video_stream != nullptr && !s.video.finish(s.video_sink, step)) {
+    s.fail(step);
+  }
   if (s.error.empty() && !s.audio.finish(s.audio_end(), fade, s.audio_sink, step)) s.fail(step);
+  if (s.error.empty()) s.write_chapters();
   if (s.error.empty()) {
     const int result = av_write_trailer(s.format.get());
     if (result < 0) s.fail("cannot write " + s.settings.path + ": " + av_error_text(result));
@@ -255,7 +325,19 @@ bool VideoRecorder::finish(bool fade, std::string& error) {
     const int result = avio_closep(&s.format->pb);
     if (result < 0) s.fail("cannot write " + s.settings.path + ": " + av_error_text(result));
   }
-  if (s.error.empty() && !s.output.commit(step)) s.fail(step);
+  if (s.error.empty() && s.output.is_open() && s.form->display_size_in_pixels &&
+      s.video_stream != nullptr) {
+    // 4:3 whatever the scale: the coded width over three quarters of it.
+    const AVCodecParameters& v = *s.video_stream->codecpar;
+    const AVRational sar = s.video_stream->sample_aspect_ratio;
+    const auto rounded = static_cast<int>(av_rescale(v.width, sar.num, sar.den));
+    if (rounded != v.width &&
+        !set_webm_display_size(s.output.temporary_path(), rounded, v.height, v.width,
+                               v.width * kDisplayAspectHeight / kDisplayAspectWidth, step)) {
+      s.fail("cannot write " + s.settings.path + ": " + step);
+    }
+  }
+  if (s.error.empty() && s.output.is_open() && !s.output.commit(step)) s.fail(step);
   error = s.error;
   return s.error.empty();
 }

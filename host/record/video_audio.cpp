@@ -1,7 +1,7 @@
 // Audio of a recording: placed by sample number, converted, framed and encoded.
-#include "host/headless/video_audio.h"
+#include "host/record/video_audio.h"
 
-#include "host/headless/fade_tail.h"
+#include "host/common/fade_tail.h"
 
 #include <algorithm>
 
@@ -31,9 +31,10 @@ AudioTrack::~AudioTrack() {
 }
 
 bool AudioTrack::open(const AVCodec& codec, const VideoForm& form, int capture_rate,
-                      bool global_header, std::string& error) {
+                      bool global_header, bool fade_in, std::string& error) {
   capture_rate_ = capture_rate;
   fade_samples_ = static_cast<std::int64_t>(capture_rate) * kFadeMilliseconds / 1000;
+  fade_in_samples_ = fade_in ? fade_samples_ : 0;
   codec_.reset(avcodec_alloc_context3(&codec));
   frame_.reset(av_frame_alloc());
   if (!codec_ || !frame_) {
@@ -50,6 +51,7 @@ bool AudioTrack::open(const AVCodec& codec, const VideoForm& form, int capture_r
   if (!open_encoder(c, codec, form.audio_options, error)) return false;
   const bool any_size = (codec.capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
   frame_size_ = c.frame_size > 0 && !any_size ? c.frame_size : kDefaultFrameSize;
+  if (form.container_keeps_audio_delay) pts_offset_ = c.initial_padding;
 
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* swr = nullptr;
@@ -99,6 +101,11 @@ bool AudioTrack::convert(std::int64_t count, std::string& error) {
   std::uint8_t* planes[kChannels] = {};
   av_samples_fill_arrays(planes, nullptr, converted.data(), kChannels, std::max(room, 1),
                          codec_->sample_fmt, 1);
+  if (pending_first_ < fade_in_samples_) {
+    const std::int64_t rising = std::min(fade_in_samples_ - pending_first_, count);
+    fade_in(std::span<std::int16_t>(pending_).first(static_cast<std::size_t>(rising) * kChannels),
+            static_cast<std::size_t>(pending_first_), static_cast<std::size_t>(fade_in_samples_));
+  }
   const auto* source = reinterpret_cast<const std::uint8_t*>(pending_.data());
   const int out = swr_convert(resampler_.get(), planes, room, count > 0 ? &source : nullptr, in);
   if (out < 0) {
@@ -163,7 +170,7 @@ bool AudioTrack::encode_frames(bool last, const PacketSink& sink, std::string& e
       error = "cannot read the audio queue";
       return false;
     }
-    f.pts = encoded_;
+    f.pts = encoded_ + pts_offset_;
     encoded_ += f.nb_samples;
     if (!send(&f, sink, error)) return false;
   }

@@ -7,7 +7,7 @@
 
 #include "host/common/frame_rgb.h"
 #include "host/common/monitor_look.h"
-#include "host/headless/video_av.h"
+#include "host/record/video_av.h"
 
 namespace glimbor::host {
 

@@ -1,5 +1,6 @@
 // --record: the show as a video file with its sound, one video frame per presented frame on the
-// VGA's exact frame grid, and the audio of exactly the frames' time.
+// VGA's exact frame grid, and the audio of exactly the frames' time (or the sound alone); and
+// --still, one frame as the recording's picture.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +10,29 @@
 
 #include "host/common/frame_rgb.h"
 #include "host/common/monitor_look.h"
+#include "host/common/options.h"
 #include "pc/pc.h"
 
 namespace glimbor::host {
 
-// Lanes for intra-only forms at most: each FFV1 encoder at 1600 x 1200 holds about 340 MB.
-inline constexpr int kMaxLanes = 16;
-
 struct RecordSettings {
-  std::string path;  // the form comes from its extension
+  std::string path;  // the form comes from its extension; "-": Matroska on standard output
   // Each frame pixel becomes scale_x x scale_y picture pixels; the picture's sample aspect
   // keeps it 4:3 (5 x 6 gives 1600 x 1200 with square pixels).
   int scale_x = 5;
   int scale_y = 6;
-  Look look = Look::sharp;   // of the picture at that size
+  Look look = Look::sharp;  // of the picture at that size
+  RecordQuality quality = RecordQuality::good;
+  // The show's part starts in the middle of the music (--start): its sound fades in.
+  bool fade_in = false;
   int capture_rate = 44100;  // the capture device's rate
-  int lanes = 0;  // encoding threads for intra-only forms; 0: one per core, at most kMaxLanes
 };
+
+// Writes the recording's picture of a frame (each frame pixel a scale_x x scale_y block in the
+// look, as a recording at that scale shows it) as an RGB PNG file; false (error set) when it
+// cannot.
+bool write_still(const FrameRgb& rgb, int scale_x, int scale_y, Look look, const std::string& path,
+                 std::string& error);
 
 class VideoRecorder {
  public:
@@ -43,6 +50,9 @@ class VideoRecorder {
   // A frame outside the show (the DOS prompt before or after it), one refresh long and silent,
   // after the frames so far.
   bool add_still(const FrameRgb& rgb);
+  // The next frame added starts a chapter of this name (a scene, the DOS prompt); the chapter
+  // lasts until the next one or the recording's end.
+  void start_chapter(const std::string& name);
   // Captured stereo samples, delivered at machine time now: the capture device has then given
   // floor(t * rate) in all, t the time since it started. All of them come here; those outside
   // the recorded frames' time are left out.

@@ -1,5 +1,5 @@
 // The encoding lanes: threads that scale, convert and encode frames while the show runs on.
-#include "host/headless/video_lanes.h"
+#include "host/record/video_lanes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,16 +34,21 @@ void VideoLanes::stop() {
   lanes_.clear();
 }
 
-bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const Configure& configure,
-                      Look look, int scale_x, int scale_y, int lanes, std::string& error) {
-  const int count = form.intra_only ? std::max(lanes, 1) : 1;
-  if (!open_lanes(codec, form, configure, look, scale_x, scale_y, count, error)) return false;
+bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
+                      const Configure& configure, Look look, int scale_x, int scale_y,
+                      const EncoderPlan& plan, std::string& error) {
+  CodecOptions all = options;
+  const std::string slices = std::to_string(plan.slices);
+  if (plan.slices > 0) all.emplace_back("slices", slices.c_str());
+  threads_ = plan.threads;
+  const int count = form.intra_only ? std::max(plan.lanes, 1) : 1;
+  if (!open_lanes(codec, form, all, configure, look, scale_x, scale_y, count, error)) return false;
   const bool agree = std::all_of(lanes_.begin(), lanes_.end(),
                                  [&](const auto& l) { return same_header(*l->codec, context()); });
   if (!agree) {
     // Lanes only work when any of them could have written every frame: else one lane.
     lanes_.clear();
-    if (!open_lanes(codec, form, configure, look, scale_x, scale_y, 1, error)) return false;
+    if (!open_lanes(codec, form, all, configure, look, scale_x, scale_y, 1, error)) return false;
   }
   stopping_ = false;
   for (auto& lane : lanes_) {
@@ -53,8 +58,9 @@ bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const Configu
   return true;
 }
 
-bool VideoLanes::open_lanes(const AVCodec& codec, const VideoForm& form, const Configure& configure,
-                            Look look, int scale_x, int scale_y, int count, std::string& error) {
+bool VideoLanes::open_lanes(const AVCodec& codec, const VideoForm& form,
+                            const CodecOptions& options, const Configure& configure, Look look,
+                            int scale_x, int scale_y, int count, std::string& error) {
   const AVPixelFormat format = av_get_pix_fmt(form.pixel_format);
   for (int i = 0; i < count; ++i) {
     auto lane = std::make_unique<Lane>();
@@ -70,9 +76,8 @@ bool VideoLanes::open_lanes(const AVCodec& codec, const VideoForm& form, const C
     c.width = lane->picture.width();
     c.height = lane->picture.height();
     configure(c);
-    // One lane: the encoder's own threads, as many as it likes. Several: one thread each.
-    c.thread_count = count == 1 ? 0 : 1;
-    if (!open_encoder(c, codec, form.video_options, error)) return false;
+    c.thread_count = threads_;
+    if (!open_encoder(c, codec, options, error)) return false;
     lanes_.push_back(std::move(lane));
   }
   return true;

@@ -1,5 +1,5 @@
 // Holding back the end of a capture so that it can fade out.
-#include "host/headless/fade_tail.h"
+#include "host/common/fade_tail.h"
 
 namespace glimbor::host {
 
@@ -14,6 +14,17 @@ void fade_out(std::span<std::int16_t> stereo) {
     for (std::size_t c = 0; c < kChannels; ++c) {
       std::int16_t& s = stereo[static_cast<std::size_t>(i) * kChannels + c];
       s = static_cast<std::int16_t>(std::int32_t{s} * (n - 1 - i) / n);
+    }
+  }
+}
+
+void fade_in(std::span<std::int16_t> stereo, std::size_t first, std::size_t n) {
+  const std::size_t frames = stereo.size() / kChannels;
+  for (std::size_t i = 0; i < frames && first + i < n; ++i) {
+    const auto level = static_cast<std::int32_t>(first + i);
+    for (std::size_t c = 0; c < kChannels; ++c) {
+      std::int16_t& s = stereo[i * kChannels + c];
+      s = static_cast<std::int16_t>(std::int32_t{s} * level / static_cast<std::int32_t>(n));
     }
   }
 }
