@@ -51,7 +51,7 @@ build: configure
 # Every benchmark program, then one table of what they and the whole headless show measured;
 # then the whole show recorded in each form; then picture against sound in the window, measured
 # from outside, for each pacing; last the web page under a throttled processor
-# (bench/web_load.mjs).
+# (bench/web_load.mjs) and its vga look (bench/web_look.mjs).
 bench: build web web-test-setup
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	rm -f $(BUILD)/bench/table.txt
@@ -62,6 +62,7 @@ bench: build web web-test-setup
 	for m in exact vsync blend; do \
 	  bench/av_sync.sh $(BUILD)/host/glimbor --pacing $$m --runs $(AV_SYNC_RUNS) || exit 1; done
 	node bench/web_load.mjs $(BUILD_WEB) $$(command -v chromium)
+	node bench/web_look.mjs $(BUILD_WEB) $$(command -v chromium)
 
 # The show as a static web page in $(BUILD_WEB): the core and host/web compiled with emscripten,
 # with libxmp built for WebAssembly from Debian's source package (kept in $(WEB_WORK)).

@@ -6,7 +6,9 @@
 // Home, the seek bar's click and drag, Left and Right) and their note; keyboard focus in the
 // bar; double clicks; the keys of the video players (Up and Down, M, F, Q, O); frame steps both
 // ways and the views, pixel for pixel against the native program's --frames; the study
-// overlay; a small page; a phone with touch; the script processor; gzip.
+// overlay; the looks (the choice, L, ?look=, the vga look's WebGL2 picture against the
+// processor's, the fallback without WebGL2); a small page; a phone with touch; the script
+// processor; gzip.
 // Usage: node page_test.mjs PAGE_FOLDER CHROMIUM GLIMBOR
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
@@ -183,6 +185,8 @@ async function seekDone(page, count, label) {
 
 const {server, url} = await serveFolder(resolve(folder));
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+// WebGL2 without a graphics card: SwiftShader, the software renderer Chromium carries.
+args.push('--use-angle=swiftshader', '--enable-unsafe-swiftshader');
 // A fresh temporary profile, removed when the browser closes.
 const browser = await chromium.launch({executablePath, args});
 let closing = null;
@@ -544,6 +548,101 @@ try {
     assert.deepEqual(errors, []);
     await page.close();
   }
+  // --- The looks: ?look=, the choice in the bar and L switch the drawing (auto: vga from 1000
+  // device pixels tall); the vga look's WebGL2 picture agrees with the processor's. ---
+  {
+    const look = (page) => page.evaluate(() => window.glimbor.figures.look);
+    const lookShown = (page, shown) =>
+        until(page, (s) => window.glimbor.figures.look.shown === s, shown);
+    const canvasShown = (page) => page.evaluate(
+        () => ['screen', 'monitor'].filter((id) => document.getElementById(id).offsetWidth > 0));
+    const {page, errors} = await openPage(desk, url, '?look=vga');
+    assert.deepEqual(await look(page), {asked: 'vga', shown: 'vga', width: 800, height: 600});
+    assert.deepEqual(await canvasShown(page), ['monitor']);
+    assert.equal(await page.inputValue('#look'), 'vga');
+    await startShow(page);
+    await until(page, () => window.glimbor.figures.showSeconds >= 2);
+    // One frame, drawn by WebGL2 and read back, and computed on the processor, in one task.
+    const agreement = await page.evaluate(() => {
+      const gpu = window.glimbor.readMonitor();
+      const cpu = window.glimbor.monitorOnProcessor();
+      let max = 0;
+      let sum = 0;
+      let light = 0;
+      let n = 0;
+      for (let i = 0; i < gpu.pixels.length; i++) {
+        if (i % 4 === 3) continue;
+        const d = Math.abs(gpu.pixels[i] - cpu.pixels[i]);
+        max = Math.max(max, d);
+        sum += d;
+        light += gpu.pixels[i];
+        n++;
+      }
+      return {width: gpu.width, height: gpu.height, max, mean: sum / n, level: light / n};
+    });
+    console.log(`the vga look, WebGL2 against the processor: ${JSON.stringify(agreement)}`);
+    assert.equal(agreement.width, 800);
+    assert.equal(agreement.height, 600);
+    assert.ok(agreement.level > 100, `the vga picture is drawn (mean level ${agreement.level})`);
+    assert.ok(agreement.max <= 2 && agreement.mean <= 0.2,
+              `WebGL2 against the processor: at most ${agreement.max} levels, ` +
+                  `${agreement.mean.toFixed(3)} on average`);
+
+    // The choice in the bar, then L: sharp, vga, auto (sharp at 600 pixels tall).
+    await page.selectOption('#look', 'sharp');
+    await lookShown(page, 'sharp');
+    assert.deepEqual(await canvasShown(page), ['screen']);
+    assert.ok(share(await readPicture(page), (r, g, b) => b >= 200 && b >= g && b >= r) > 0.9,
+              'the sharp look shows the opening again');
+    assert.equal(new URL(page.url()).searchParams.get('look'), 'sharp');
+    const asked = (await entries(page, 'look-asked')).length;
+    await page.keyboard.press('l');
+    await lookShown(page, 'vga');
+    await page.keyboard.press('L');
+    await nth(page, 'look-asked', asked + 2);
+    assert.deepEqual(await look(page), {asked: 'auto', shown: 'sharp', width: 800, height: 600});
+    assert.equal(await page.inputValue('#look'), 'auto');
+    assert.equal(new URL(page.url()).searchParams.get('look'), 'auto');
+    // auto on a picture 1050 device pixels tall: vga.
+    await page.setViewportSize({width: 1400, height: 1050});
+    await lookShown(page, 'vga');
+    assert.deepEqual(await look(page), {asked: 'auto', shown: 'vga', width: 1400, height: 1050});
+    await morePictures(page, 5);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  // A look the page does not know: said so, and sharp.
+  {
+    const {page, errors} = await openPage(desk, url, '?look=bright');
+    assert.match((await entries(page, 'note'))[0].text, /look=bright: not a look/);
+    assert.equal((await page.evaluate(() => window.glimbor.figures.look)).shown, 'sharp');
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  // Without WebGL2: the sharp look, and a note once.
+  {
+    const bare = await browser.newContext({viewport: {width: 800, height: 600}});
+    const {page, errors} = await openPage(bare, url, '?look=vga', () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function(kind, ...rest) {
+        return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+      };
+    });
+    assert.deepEqual(await page.evaluate(() => window.glimbor.figures.look),
+                     {asked: 'vga', shown: 'sharp', width: 800, height: 600});
+    await startShow(page);
+    await until(page, () => window.glimbor.figures.showSeconds >= 2);
+    assert.ok(share(await readPicture(page), (r, g, b) => b >= 200 && b >= g && b >= r) > 0.9,
+              'without WebGL2 the opening is drawn sharp');
+    for (const key of ['l', 'l', 'l']) await page.keyboard.press(key);  // auto, sharp, vga
+    await until(page, () => window.glimbor.figures.look.asked === 'vga');
+    const notes = (await entries(page, 'note')).filter((e) => /WebGL2/.test(e.text));
+    assert.equal(notes.length, 1, 'the missing WebGL2 is told once');
+    assert.equal((await page.evaluate(() => window.glimbor.figures.look)).shown, 'sharp');
+    assert.deepEqual(errors, []);
+    await bare.close();
+  }
+
   await desk.close();
 
   // --- A small page: the bar fits and leaves most of the picture free. ---

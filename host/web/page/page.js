@@ -67,11 +67,14 @@
     pacingReason: '',
     presents: {shown: 0, dropped: 0, blended: 0, repeated: 0, shownAfter: 0},
     rates: {scanOut: 0, drawn: 0, refreshes: 0, busy: 0},
+    look: {asked: 'sharp', shown: 'sharp', width: 0, height: 0},  // and the box's device pixels
   };
   // What the page reports as it happens, for whoever drives it (a test, a benchmark): each
   // entry {what, at: performance.now(), ...} also goes out as a 'glimbor' event on the document.
   // what: ready, prompt, live, picture (the first of the show), seek (asked for), seek-done
-  // (its point on screen), scene, paused, resumed, volume, display (O), note, ended. With trace on, every picture drawn goes into pictures.
+  // (its point on screen), scene, paused, resumed, volume, display (O), note, ended, look-asked
+  // (a look chosen), look (the look shown changed). With trace on, every picture drawn goes into
+  // pictures.
   const log = [];
   window.glimbor = {figures, log, trace: false, pictures: []};
   function report(what, detail = {}) {
@@ -80,39 +83,171 @@
     document.dispatchEvent(new CustomEvent('glimbor', {detail: entry}));
   }
 
-  // --- Picture: the 320 x 200 frame, scaled up by a whole number with sharp pixels into the
-  // canvas, which the browser scales to its 4:3 box with linear filtering. ---
+  // --- Picture: the 320 x 200 frame in one of two looks. Sharp: scaled up by a whole number
+  // with sharp pixels into the canvas #screen, which the browser scales to its 4:3 box with
+  // linear filtering. vga: the monitor's beam lines and mask (host/common/monitor_look.h),
+  // drawn with WebGL2 at the box's own device pixels into #monitor, by the shader the window
+  // draws it with (from the show's module). ---
   const frameCanvas = document.createElement('canvas');
   frameCanvas.width = kFrameWidth;
   frameCanvas.height = kFrameHeight;
   const frameContext = frameCanvas.getContext('2d', {alpha: false});
   const frameImage = frameContext.createImageData(kFrameWidth, kFrameHeight);
   const screenContext = screen.getContext('2d', {alpha: false});
+  const monitor = $('monitor');
+  const kLooks = ['sharp', 'vga', 'auto'];
+  // asked: the user's choice; shown: what is drawn at the box's size (auto resolved).
+  const look = {asked: 'sharp', shown: 'sharp', gl: null, noted: false};
 
   function blit() {
     screenContext.imageSmoothingEnabled = false;
     screenContext.drawImage(frameCanvas, 0, 0, screen.width, screen.height);
   }
 
-  function fitCanvas() {
-    const box = screen.getBoundingClientRect();
-    const pixels = Math.max(box.width, box.height * kFrameWidth / kFrameHeight) *
-                   (window.devicePixelRatio || 1);
+  // The picture's box in device pixels (both canvases have the same box).
+  function pictureBox() {
+    const box = (monitor.hidden ? screen : monitor).getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    return {width: Math.round(box.width * ratio), height: Math.round(box.height * ratio)};
+  }
+
+  function fitCanvas(box) {
+    const pixels = Math.max(box.width, box.height * kFrameWidth / kFrameHeight);
     const scale = Math.min(kMaxIntegerScale, Math.max(1, Math.ceil(pixels / kFrameWidth)));
     if (screen.width !== kFrameWidth * scale) {
       screen.width = kFrameWidth * scale;
       screen.height = kFrameHeight * scale;
-      blit();
     }
   }
-  new ResizeObserver(fitCanvas).observe(screen);
+
+  // The WebGL2 drawing of the vga look, or null where the browser has no WebGL2.
+  function startMonitor() {
+    const gl = monitor.getContext('webgl2', {alpha: false, antialias: false, depth: false});
+    if (!gl) return null;
+    const build = (kind, source) => {
+      const shader = gl.createShader(kind);
+      gl.shaderSource(shader, source);
+      gl.compileShader(shader);
+      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
+        throw new Error(gl.getShaderInfoLog(shader));
+      }
+      return shader;
+    };
+    const program = gl.createProgram();
+    try {
+      gl.attachShader(program, build(gl.VERTEX_SHADER,
+                                     module.UTF8ToString(module._glimbor_web_look_shader(0))));
+      gl.attachShader(program, build(gl.FRAGMENT_SHADER,
+                                     module.UTF8ToString(module._glimbor_web_look_shader(1))));
+      gl.linkProgram(program);
+      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+        throw new Error(gl.getProgramInfoLog(program));
+      }
+    } catch (e) {
+      console.warn(`The monitor look's shader does not build here: ${e.message}`);
+      return null;
+    }
+    const texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, kFrameWidth, kFrameHeight);
+    for (const p of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER]) {
+      gl.texParameteri(gl.TEXTURE_2D, p, gl.NEAREST);
+    }
+    gl.useProgram(program);
+    gl.uniform1i(gl.getUniformLocation(program, 'frame'), 0);
+    return {gl, texture, picture: gl.getUniformLocation(program, 'picture')};
+  }
+
+  function drawMonitor() {
+    const {gl, texture, picture} = look.gl;
+    gl.viewport(0, 0, monitor.width, monitor.height);
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, kFrameWidth, kFrameHeight, gl.RGBA,
+                     gl.UNSIGNED_BYTE, frameImage.data);
+    gl.uniform4f(picture, 0, 0, monitor.width, monitor.height);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
+  }
 
   // Every picture goes through here (one place for the canvas drawing).
   function paint(rgba) {
-    frameImage.data.set(rgba);
-    frameContext.putImageData(frameImage, 0, 0);
-    blit();
+    if (rgba) frameImage.data.set(rgba);
+    if (look.shown === 'vga') {
+      drawMonitor();
+    } else {
+      frameContext.putImageData(frameImage, 0, 0);
+      blit();
+    }
   }
+
+  // Shows the look asked for at the box's present size, and draws the picture in it again.
+  function applyLook() {
+    const box = pictureBox();
+    const wanted =
+        module ? callWithText(module._glimbor_web_look_shown, look.asked, box.height) : 'sharp';
+    const shown = look.gl ? wanted : 'sharp';
+    if (wanted === 'vga' && !look.gl && !look.noted) {
+      look.noted = true;
+      note('This browser cannot draw the vga look (no WebGL2): the picture is drawn sharp.');
+    }
+    screen.hidden = shown === 'vga';
+    monitor.hidden = shown !== 'vga';
+    if (shown === 'vga') {
+      if (monitor.width !== box.width) monitor.width = box.width;
+      if (monitor.height !== box.height) monitor.height = box.height;
+    } else {
+      fitCanvas(box);
+    }
+    figures.look = {asked: look.asked, shown, width: box.width, height: box.height};
+    if (shown !== look.shown) {
+      look.shown = shown;
+      report('look', {asked: look.asked, shown});
+    }
+    paint(null);
+  }
+  // chosen: by the user (the page's address then keeps it, for a reload or a link).
+  function setLook(asked, chosen = true) {
+    look.asked = kLooks.includes(asked) ? asked : 'sharp';
+    $('look').value = look.asked;
+    const address = new URL(location.href);
+    if (chosen && address.searchParams.get('look') !== look.asked) {
+      address.searchParams.set('look', look.asked);
+      history.replaceState(history.state, '', address);
+    }
+    report('look-asked', {asked: look.asked});
+    applyLook();
+  }
+  new ResizeObserver(applyLook).observe(stage);
+
+  // For tests and measurements: the vga picture on the canvas, drawn again and read back
+  // (RGBA, row 0 at the top), and the same picture computed on the processor as recordings
+  // are, at the canvas's size.
+  window.glimbor.readMonitor = () => {
+    const {gl} = look.gl;
+    const width = monitor.width;
+    const height = monitor.height;
+    drawMonitor();
+    const upward = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, upward);
+    const pixels = new Uint8Array(upward.length);
+    for (let y = 0; y < height; y++) {
+      pixels.set(upward.subarray((height - 1 - y) * width * 4, (height - y) * width * 4),
+                 y * width * 4);
+    }
+    return {width, height, pixels};
+  };
+  window.glimbor.monitorOnProcessor = () => {
+    const width = monitor.width;
+    const height = monitor.height;
+    const frame = module._malloc(kFrameWidth * kFrameHeight * 4);
+    const out = module._malloc(width * height * 4);
+    module.HEAPU8.set(frameImage.data, frame);
+    module._glimbor_web_look_on_processor(frame, width, height, out);
+    const pixels = module.HEAPU8.slice(out, out + width * height * 4);
+    module._free(out);
+    module._free(frame);
+    return {width, height, pixels};
+  };
+
   function draw(rgba, frameNumber, showSeconds, scannedOut, late) {
     paint(rgba);
     const now = performance.now();
@@ -411,6 +546,8 @@
       `presents     ${f.presents.shown} shown, ${f.presents.dropped} passed over, ` +
           `${f.presents.blended} blended, ${f.presents.repeated} repeated; ` +
           `on the display ${ms(f.presents.shownAfter)} after the field`,
+      `look         ${f.look.shown}${f.look.asked !== f.look.shown ? ` (${f.look.asked} asked)` : ''}` +
+          ` at ${f.look.width} x ${f.look.height}`,
       `main thread  ${(f.rates.busy * 100).toFixed(1)} % held by the show`,
       `first picture ${f.firstPicture === null ? '-' : f.firstPicture.toFixed(0) + ' ms'}`,
       `sound        ${audio.kind}, queue ${ms(audio.queuedFrames() / kRate)}, ` +
@@ -558,16 +695,19 @@
     };
   })();
 
-  // Why where names no point of the show, or ''. Called straight, not through ccall, which
-  // would take the show's own waits for its own while the show runs.
-  function pointError(where) {
-    const bytes = module.lengthBytesUTF8(where) + 1;
-    const text = module._malloc(bytes);
-    module.stringToUTF8(where, text, bytes);
-    const error = module.UTF8ToString(module._glimbor_web_point_error(text));
-    module._free(text);
-    return error;
+  // The text a function of the show's module returns for text and the numbers after it. Called
+  // straight, not through ccall, which would take the show's own waits for its own while the
+  // show runs.
+  function callWithText(fn, text, ...numbers) {
+    const bytes = module.lengthBytesUTF8(text) + 1;
+    const at = module._malloc(bytes);
+    module.stringToUTF8(text, at, bytes);
+    const result = module.UTF8ToString(fn(at, ...numbers));
+    module._free(at);
+    return result;
   }
+  // Why where names no point of the show, or ''.
+  const pointError = (where) => callWithText(module._glimbor_web_point_error, where);
 
   // --- Where a link points: #title_fire (a scene, circle_transition:2 its second call),
   // #t=100 (seconds of show time; #100 as well), by the rule the window's --start follows. ---
@@ -818,6 +958,10 @@
       case 'S':
         toggleFigures();
         break;
+      case 'l':
+      case 'L':
+        setLook(kLooks[(kLooks.indexOf(look.asked) + 1) % kLooks.length]);
+        break;
       case '+':
       case '=':
         setVolume(volume + kVolumeStep);
@@ -837,6 +981,7 @@
   $('cover').addEventListener('click', start);  // the button, or anywhere on the start screen
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('stats').addEventListener('click', toggleFigures);
+  $('look').addEventListener('change', (e) => setLook(e.target.value));
   $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value)));
   $('pause').addEventListener('click', () => send(kEvent.pause));
   // A scene from the list becomes the page's link (#title_fire), which seeks there.
@@ -896,6 +1041,19 @@
   createGlimbor({page}).then((m) => {
     module = m;
     fillSceneList();
+    look.gl = startMonitor();
+    monitor.addEventListener('webglcontextlost', (e) => {
+      e.preventDefault();
+      look.gl = null;
+      applyLook();
+    });
+    monitor.addEventListener('webglcontextrestored', () => {
+      look.gl = startMonitor();
+      applyLook();
+    });
+    const asked = new URLSearchParams(location.search).get('look');
+    if (asked !== null && !kLooks.includes(asked)) note(`?look=${asked}: not a look (sharp, vga, auto).`);
+    setLook(asked || 'sharp', false);
     module.ccall('glimbor_web_prompt', null, [], []);
     const link = pointOfFragment(location.hash);
     if (link.error) note(`${link.error} The show starts from its beginning.`);
