@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy  # sound is mixed as in a real run; nothing is heard
 
-# The goals the README states for the optimised program.
+# The goals docs/speed.md states for the optimised program.
 first_goal=100
 share_goal=3
 

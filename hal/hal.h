@@ -59,6 +59,16 @@ extern std::uint8_t* TextSave;
 bool allocate_buffers();
 // Test hook: while nth is 1-5, that allocation (in the order above) fails; 0 lets all succeed.
 void set_allocation_failure(int nth);
+// The work areas as this layer handed them out, read only, for a host that shows them: null
+// before the first allocation. The scenes' own pointers are not read, so watching them changes
+// nothing the show sees.
+struct WorkAreaView {
+  const FrameBuffer* buffer_a = nullptr;
+  const FrameBuffer* buffer_b = nullptr;
+  const FrameBuffer* buffer_c = nullptr;
+  const std::uint16_t* distortion_map = nullptr;  // kDistortionMapEntries
+};
+WorkAreaView work_area_view();
 
 // --- The embedded module image. ---
 inline constexpr std::size_t kModuleImageBytes = 19318;

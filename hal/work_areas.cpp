@@ -83,4 +83,8 @@ void set_allocation_failure(int nth) {
   failing_allocation = nth;
 }
 
+WorkAreaView work_area_view() {
+  return {buffer_blocks[0], buffer_blocks[1], buffer_blocks[2], distortion_block};
+}
+
 }  // namespace glimbor

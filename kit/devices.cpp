@@ -422,6 +422,7 @@ MusicInfo heard_now() {
     info.pattern = k.engine.pattern_at(t->position);
     info.speed = t->speed;
     info.tempo = t->tempo;
+    info.tick = t->tick;
   }
   return info;
 }

@@ -12,13 +12,14 @@ inline constexpr int kXmpMaxVolume = 100;
 inline constexpr int kKitMaxVolume = 64;
 inline constexpr int kCentrePan = 0x80;
 
-// A published tick in one 64-bit word: start frame (36 bits), position (8), row (6),
-// speed (6), tempo (8).
+// A published tick in one 64-bit word: start frame (30 bits, over six hours at 44100 Hz), the
+// tick within its row (6), position (8), row (6), speed (6), tempo (8).
+inline constexpr int kTickShift = 30;
 inline constexpr int kPositionShift = 36;
 inline constexpr int kRowShift = 44;
 inline constexpr int kSpeedShift = 50;
 inline constexpr int kTempoShift = 56;
-inline constexpr std::uint64_t kFrameMask = (std::uint64_t{1} << 36) - 1;
+inline constexpr std::uint64_t kFrameMask = (std::uint64_t{1} << kTickShift) - 1;
 
 std::uint8_t clamp_byte(int v, int max) {
   return static_cast<std::uint8_t>(std::clamp(v, 0, max));
@@ -132,6 +133,7 @@ std::optional<PlayedTick> Engine::play_tick(std::uint64_t frame, std::vector<std
   t.start_frame = frame;
   t.position = clamp_byte(fi.pos, 255);
   t.row = clamp_byte(fi.row, kRows - 1);
+  t.tick = clamp_byte(fi.frame, 63);
   t.speed = clamp_byte(fi.speed, 63);
   t.tempo = clamp_byte(fi.bpm, 255);
   if (fi.frame == 0 && fi.pattern >= 0 &&
@@ -152,9 +154,9 @@ std::uint64_t Engine::tick_frames(int rate, std::uint8_t tempo) {
 
 void Engine::publish(const Tick& t) {
   const std::uint64_t v =
-      (t.start_frame & kFrameMask) | (std::uint64_t{t.position} << kPositionShift) |
-      (std::uint64_t{t.row} << kRowShift) | (std::uint64_t{t.speed} << kSpeedShift) |
-      (std::uint64_t{t.tempo} << kTempoShift);
+      (t.start_frame & kFrameMask) | (std::uint64_t{t.tick} << kTickShift) |
+      (std::uint64_t{t.position} << kPositionShift) | (std::uint64_t{t.row} << kRowShift) |
+      (std::uint64_t{t.speed} << kSpeedShift) | (std::uint64_t{t.tempo} << kTempoShift);
   const std::uint64_t n = published_.load(std::memory_order_relaxed);
   ring_[n % kRingTicks].store(v, std::memory_order_relaxed);
   published_.store(n + 1, std::memory_order_release);
@@ -163,6 +165,7 @@ void Engine::publish(const Tick& t) {
 Tick Engine::unpack(std::uint64_t v) {
   Tick t;
   t.start_frame = v & kFrameMask;
+  t.tick = static_cast<std::uint8_t>((v >> kTickShift) & 0x3F);
   t.position = static_cast<std::uint8_t>(v >> kPositionShift);
   t.row = static_cast<std::uint8_t>((v >> kRowShift) & 0x3F);
   t.speed = static_cast<std::uint8_t>((v >> kSpeedShift) & 0x3F);

@@ -20,6 +20,7 @@ struct Tick {
   std::uint64_t start_frame = 0;  // the tick's first frame, counted by the device
   std::uint8_t position = 0;
   std::uint8_t row = 0;
+  std::uint8_t tick = 0;  // within its row, from 0
   std::uint8_t speed = 0;
   std::uint8_t tempo = 0;
 };

@@ -231,6 +231,7 @@ struct MusicInfo {
   std::uint16_t pattern = 0;
   std::uint16_t speed = 6;
   std::uint16_t tempo = 125;
+  std::uint16_t tick = 0;  // within the row, from 0 to speed - 1
 };
 
 // Result codes: 0 is success.
@@ -259,6 +260,9 @@ int music_sync_to_retrace(std::uint16_t period, void (*pre_retrace)(), void (*im
 kit::ModulePlayer* music_four_channel_player();  // the player for four-channel modules
 int music_play_module(std::uint8_t* module, int extra_channels);  // module: a relinked image
 int music_get_information(MusicInfo** info);
+// The information record as the show last asked for it, without refreshing it (a refresh moves
+// the capture device on): for a host that shows where the music stands.
+const MusicInfo& music_last_information();
 int music_set_update_rate(std::uint16_t rate);     // 1/100 Hz; 0 keeps the module's own tempo
 int music_set_master_volume(std::uint8_t volume);  // 0-64
 int music_stop_module(std::uint8_t* module);

@@ -131,6 +131,10 @@ int music_get_information(MusicInfo** info) {
   return 0;
 }
 
+const MusicInfo& music_last_information() {
+  return kit::state().info;
+}
+
 void music_script_information(std::function<MusicInfo()> source) {
   kit::state().script = std::move(source);
 }

@@ -1,6 +1,6 @@
 // The substitute PC: I/O ports, VGA (status, DAC, attribute controller), the interval timer,
 // video memory at 0xA000 and colour text memory at 0xB800, BIOS video and DOS services, and the
-// one clock that times them all (see the README, "Time").
+// one clock that times them all (see docs/how-it-works.md, "One clock, two kinds of time").
 #pragma once
 
 #include <array>

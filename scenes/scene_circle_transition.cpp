@@ -23,6 +23,7 @@ void scene_circle_transition() {
     copy_block(BufferA->data(), BufferB->data(), scene_loop::kFrameBytes);
     fill_circle(160, 100, kDiscRadius, 0, *BufferA);
     apply_warp_rotated();
+    scene_counters() = {false, 0, "frame", i};
     wait_retrace();
     copy_block(ScreenPointer->data(), BufferB->data(), scene_loop::kFrameBytes);
     set_palette_faded(PaletteShadow.data(), static_cast<std::int16_t>(i / 2));

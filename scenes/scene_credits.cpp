@@ -109,6 +109,7 @@ void scene_credits() {
     }
     if (stage == 1 && band < kMaxBand) ++band;
     draw_stage_words(stage);
+    scene_counters() = {true, stage, "band", band};
     wait_retrace();
     wait_retrace();
     copy_block(ScreenPointer->data(), BufferA->data(), scene_loop::kFrameBytes);

@@ -108,6 +108,7 @@ void scene_cube() {
     set_angles(&object, double_spin, spin, double_spin);
     set_position_and_scale(&object, x, y, static_cast<float>(s));
     transform_object(&object, 0, 0, 0);
+    scene_counters() = {true, stage, "spin", spin};
     wait_retrace();
     render_object(&object, *BufferB, *BufferA);
     set_position_and_scale(&object, static_cast<std::int16_t>(320 - x),

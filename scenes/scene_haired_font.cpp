@@ -73,6 +73,7 @@ void scene_haired_font() {
     }
     draw_text("grooby!", static_cast<std::int16_t>(x - 20), static_cast<std::int16_t>(y - 2),
               *BufferA, kWordColour, 0);
+    scene_counters() = {true, stage, "x", x};
     wait_retrace();
     copy_block(ScreenPointer->data(), BufferA->data(), scene_loop::kFrameBytes);
   }

@@ -94,6 +94,7 @@ void scene_opening() {
     copy_block(ScreenPointer->data(), BufferB->data(), kFrameBytes);
     draw_words(stage);
     if (stage < 5) copy_block(BufferC->data(), BufferB->data(), kFrameBytes);
+    scene_counters() = {true, stage, "disc", disc_counter};
     wait_retrace();
     copy_block(BufferA->data(), BufferB->data(), kFrameBytes);
   }

@@ -72,6 +72,7 @@ void scene_title_fire() {
     ++phase;
     apply_warp_mirrored();
     copy_block(BufferA->data(), BufferB->data(), kFrameBytes);
+    scene_counters() = {true, stage, "phase", phase};
     wait_retrace();
     wait_retrace();
     copy_block(ScreenPointer->data(), BufferB->data(), kFrameBytes);

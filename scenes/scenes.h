@@ -33,6 +33,26 @@ void scene_haired_font();
 void scene_circle_transition();
 void scene_title_fire();
 
+// --- What a host that shows the show's insides may look at. ---
+// The work areas a scene draws with or reads (name: the entry point without "scene_"; an
+// unknown name uses none).
+struct WorkAreasUsed {
+  bool buffer_a = false;
+  bool buffer_b = false;
+  bool buffer_c = false;
+  bool distortion_map = false;
+};
+WorkAreasUsed work_areas_used(const char* scene);
+// Where the running scene's frame loop stands, written by the scene before each frame it shows
+// and never read back by the show: its stage (where it has stages) and one counter of its own.
+struct SceneCounters {
+  bool staged = false;
+  std::int32_t stage = 0;
+  const char* counter = nullptr;  // its name; null: none
+  std::int32_t value = 0;
+};
+SceneCounters& scene_counters();
+
 // For tests: while set, the cube scene cannot obtain its texture-value block.
 void set_cube_block_failure(bool fail);
 

@@ -3,7 +3,8 @@
 # against memcpy or memset of the same bytes, scene frames against a 64000-byte memcpy, the
 # music kit, the buffer copies), then the whole headless show as a multiple of real time with
 # the capture device, the silent device, --hashes and --wav (the median of RUNS runs each), and
-# the window's start-up, processor share and present intervals under Xvfb. A row's fifth field,
+# the window's start-up, processor share and present intervals under Xvfb, and the cost of a step
+# back at the show's end. A row's fifth field,
 # when there, is its unit (otherwise the value is a ratio).
 # Usage: scripts/bench_table.sh BUILD TABLE [RUNS]
 set -eu
@@ -32,6 +33,7 @@ show_speed() {
   echo "show|--wav|real time|$(show_speed --wav "$work/a.wav")"
 } >> "$table"
 "$(dirname "$0")/../bench/window_pacing.sh" "$glimbor" "$table"
+"$(dirname "$0")/../bench/window_step.sh" "$glimbor" "$table"
 "$(dirname "$0")/../bench/look.sh" "$build" "$table"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)

@@ -96,6 +96,13 @@ void text_to_indices(const pc::Frame& frame, std::array<std::uint8_t, kFramePixe
 }
 }  // namespace
 
+std::array<std::uint8_t, 5> text_glyph(std::uint8_t ch) {
+  const char* rows = glyph(ch);
+  std::array<std::uint8_t, 5> out{};
+  for (std::size_t y = 0; y < out.size(); ++y) out[y] = static_cast<std::uint8_t>(rows[y] - '0');
+  return out;
+}
+
 namespace {
 bool graphics(const pc::Frame& frame) {
   return frame.video_mode == pc::kModeGraphics320x200 && frame.pixels != nullptr &&

@@ -31,6 +31,12 @@ constexpr std::uint8_t widen_component(std::uint8_t c) {
   return static_cast<std::uint8_t>((c << 2) | (c >> 4));
 }
 
+// The built-in font of the text screen: ch's glyph as five rows of three pixels from the top,
+// bit 2 the left column (lower case drawn as capitals).
+std::array<std::uint8_t, 5> text_glyph(std::uint8_t ch);
+inline constexpr int kGlyphWidth = 3;
+inline constexpr int kGlyphHeight = 5;
+
 // The frame as the monitor shows it, 8-bit RGB (a frame in neither mode is black).
 void frame_to_rgb(const pc::Frame& frame, FrameRgb& rgb);
 // The same picture as indices and a palette.

@@ -107,10 +107,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   CLI::App app{
       "glimbor: a 1990s PC demo, six music-driven scenes in 320x200x256 with a four-channel "
       "tracker module.\nWithout options it plays in a window with sound.\n"
-      "Keys in the window: Escape (a tap) ends the current scene, held it ends the show; Space "
-      "pauses and resumes; Page Down or N: next scene; Page Up or B: the start of this scene (of "
-      "the one before within its first second); Home: the show from the start; + and -: volume; "
-      "F11 or Alt+Enter: fullscreen; F12: screenshot.",
+      "Keys in the window: Escape (a tap) ends the current scene, held it ends the show, as Q "
+      "does; Space pauses and resumes; Left and Right: 5 s back and on, Down and Up: 60 s; . and "
+      ",: a frame on and back (paused); Page Down or N: next scene; Page Up or B: the start of "
+      "this scene (of the one before within its first second); Home: the show from the start; + "
+      "and -: volume; M: mute; F, F11 or Alt+Enter: fullscreen; F12: screenshot; O: the "
+      "on-screen display for good, or none; I: the study overlay; 1-5: the picture, BufferA, "
+      "BufferB, BufferC, the distortion map.",
       "glimbor"};
   app.set_version_flag("--version", std::string("glimbor ") + GLIMBOR_VERSION);
 
@@ -148,11 +151,12 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_flag("--stats", options.stats,
                "At the end, print the window's frame pacing, its start-up time and processor use")
       ->excludes(headless);
-  app.add_option(
-         "--events", options.events_file,
-         "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
-         "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, restored, look ASKED SHOWN, ended "
-         "STATUS) to FILE as its picture reaches the screen, each with the seconds since start")
+  app.add_option("--events", options.events_file,
+                 "Write a line per event of the window (prompt, show, scene NAME FRAME, paused "
+                 "FRAME, resumed, seek WHERE SECONDS, seeked FRAME, view NAME, display "
+                 "shown|hidden, overlay on|off, volume PERCENT, fullscreen on|off, look ASKED "
+                 "SHOWN, restored, ended STATUS) to FILE as its picture reaches the screen, each "
+                 "with the seconds since start")
       ->type_name("FILE")
       ->check(file_name())
       ->excludes(headless);
@@ -163,6 +167,17 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_option("--every", options.every, "With --frames: write every N-th frame")
       ->type_name("N")
       ->transform(whole_number(1, kMaxEvery));
+  std::string view = "screen";
+  app.add_option("--view", view,
+                 "With --frames: what the pictures show: the screen, a work buffer (BufferA, B, "
+                 "C) through the current palette, or the distortion map's offsets as colours "
+                 "(hue: direction, brightness: length); hashes, sound and video keep the screen")
+      ->type_name(std::string(study_view_choices()))
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return parse_study_view(text) ? std::string() : "not a view: " + text;
+          },
+          "", "view"));
   app.add_option("--hashes", options.hashes_file,
                  "Write one line per presented frame: number and XXH3-64 hash of its pixels and "
                  "palette (- for standard output)")
@@ -323,6 +338,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
     err << "--every requires --frames\n";
     return kExitUsage;
   }
+  if (app.count("--view") > 0 && options.frames_dir.empty()) {
+    err << "--view requires --frames\n";
+    return kExitUsage;
+  }
+  options.view = *parse_study_view(view);
   const int to_standard_output =
       (options.hashes_file == kStandardOutput) + (options.wav_file == kStandardOutput) +
       (options.json_file == kStandardOutput) + (options.record_file == kStandardOutput);

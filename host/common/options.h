@@ -9,6 +9,7 @@
 #include "host/common/atomic_output.h"
 #include "host/common/monitor_look.h"
 #include "host/common/show_point.h"
+#include "host/common/study_view.h"
 
 namespace glimbor::host {
 
@@ -39,7 +40,8 @@ struct Options {
   std::string events_file;  // the window: a line per event as its picture reaches the screen
   std::string frames_dir;   // headless: write presented frames as PNG here
   std::uint32_t every = 1;  // ... every N-th frame
-  std::string hashes_file;  // these three: kStandardOutput for standard output
+  StudyView view = StudyView::screen;  // ... showing this
+  std::string hashes_file;             // these three: kStandardOutput for standard output
   std::string wav_file;
   std::string json_file;
   std::string record_file;           // headless: the show as a video, the form by the extension

@@ -46,7 +46,7 @@ pc::Nanos steady_now() {
       .count();
 }
 
-void ReceivedFrames::receive(const pc::Frame& f) {
+void ReceivedFrames::receive(const pc::Frame& f, std::shared_ptr<const OverlayLayer> overlay) {
   // The field began a refresh before its frame arrives, and a little more when the show's
   // thread woke late.
   const pc::Nanos offset = steady_now() - kContentPeriod - f.time;
@@ -65,6 +65,7 @@ void ReceivedFrames::receive(const pc::Frame& f) {
   if (r == nullptr) r = std::make_shared<ReceivedFrame>();
   if (!offset_ || offset < *offset_ || offset > *offset_ + kResync) offset_ = offset;
   r->stamp = {received_++, f.time + *offset_};
+  r->overlay = std::move(overlay);
   r->graphics = f.video_mode == pc::kModeGraphics320x200 && f.pixels != nullptr &&
                 f.palette != nullptr && f.display_enabled;
   if (r->graphics) {

@@ -18,6 +18,8 @@
 
 namespace glimbor::host {
 
+struct OverlayLayer;
+
 // The steady clock, in the stamps' nanoseconds.
 pc::Nanos steady_now();
 
@@ -28,6 +30,8 @@ struct ReceivedFrame {
   std::array<std::uint8_t, kFramePixels> pixels{};
   std::array<std::uint8_t, 768> palette{};
   std::vector<std::uint8_t> rgb;  // kFrameRgbBytes, for text mode and a blanked screen
+  // Drawn over the picture once it is shown (an on-screen display); null: nothing.
+  std::shared_ptr<const OverlayLayer> overlay;
 };
 using FramePtr = std::shared_ptr<const ReceivedFrame>;
 
@@ -38,7 +42,7 @@ class ReceivedFrames {
 
   // The show's thread: a frame once its field has been drawn (or a picture of the window's own,
   // whose time is 0).
-  void receive(const pc::Frame& frame);
+  void receive(const pc::Frame& frame, std::shared_ptr<const OverlayLayer> overlay = nullptr);
   // The show has ended: waits end at once.
   void finish();
   bool finished() const;

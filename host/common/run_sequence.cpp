@@ -7,8 +7,12 @@
 namespace glimbor::host {
 
 RunSequence::RunSequence(pc::Machine& machine, EscapeControl& escape,
-                         std::optional<ShowPoint> start, Hooks hooks)
-    : machine_(machine), escape_(escape), start_(std::move(start)), hooks_(std::move(hooks)) {}
+                         std::optional<ShowPoint> start, Hooks hooks, bool hold)
+    : machine_(machine),
+      escape_(escape),
+      start_(std::move(start)),
+      hooks_(std::move(hooks)),
+      hold_(hold) {}
 
 void RunSequence::go_live() {
   if (hooks_.before_live) hooks_.before_live();
@@ -32,13 +36,19 @@ void RunSequence::seek_to(const ShowPoint& to) {
 void RunSequence::scene_started(const char* name) {
   step_ = step_started(name, step_);
   scene_start_ = machine_.now();
-  if (!live_ && start_ && step_ && starts_step(*start_, *step_)) go_live();
+  if (!live_ && !arrived_ && start_ && step_ && starts_step(*start_, *step_)) arrive();
 }
 
 bool RunSequence::reached(const pc::Frame& frame) {
+  if (arrived_) return true;
   if (!start_ || !reached_at_frame(*start_, frame)) return false;
-  go_live();
+  arrive();
   return true;
+}
+
+void RunSequence::arrive() {
+  arrived_ = true;
+  if (!hold_) go_live();
 }
 
 }  // namespace glimbor::host

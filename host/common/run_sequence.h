@@ -22,8 +22,11 @@ class RunSequence {
     std::function<void(std::optional<std::size_t> step)> went_live;
   };
 
+  // With hold, the run stops at its start point instead of going live: from there on it has
+  // arrived, the host shows its frames paused (still in virtual time, frame by frame) and calls
+  // go_live to play on.
   RunSequence(pc::Machine& machine, EscapeControl& escape, std::optional<ShowPoint> start,
-              Hooks hooks);
+              Hooks hooks, bool hold = false);
 
   // Hands the sound over to the output and switches the clock to real time.
   void go_live();
@@ -31,8 +34,10 @@ class RunSequence {
   void seek_to(const ShowPoint& to);
   // A scene of the sequence has started: its step, its start, and going live at the start point.
   void scene_started(const char* name);
-  // A frame while not live: true when it is the start point, once the run has gone live.
+  // A frame while not live: true when it is the start point (or comes after it, once
+  // arrived), once the run has gone live or arrived.
   bool reached(const pc::Frame& frame);
+  bool arrived() const { return arrived_; }
 
   bool live() const { return live_; }
   bool aborting() const { return aborting_; }
@@ -43,10 +48,14 @@ class RunSequence {
   pc::Nanos live_from() const { return live_from_; }
 
  private:
+  void arrive();
+
   pc::Machine& machine_;
   EscapeControl& escape_;
   std::optional<ShowPoint> start_;
   Hooks hooks_;
+  bool hold_ = false;
+  bool arrived_ = false;
   bool live_ = false;
   bool aborting_ = false;
   std::optional<ShowPoint> seek_point_;

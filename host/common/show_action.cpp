@@ -1,4 +1,5 @@
-// The users' actions on a running show: a scene on, a scene back, the start, pause, volume.
+// The users' actions on a running show: a scene on, a scene back, the start, pause, volume,
+// seeks by time, frame steps, mute, the end.
 #include "host/common/show_action.h"
 
 namespace glimbor::host {
@@ -26,6 +27,26 @@ void apply_action(ShowAction action, EscapeControl& escape, std::optional<std::s
       break;
     case ShowAction::quieter:
       controls.change_volume(-kVolumeStep);
+      break;
+    case ShowAction::seek_back:
+    case ShowAction::seek_on:
+    case ShowAction::seek_far_back:
+    case ShowAction::seek_far_on: {
+      const bool far = action == ShowAction::seek_far_back || action == ShowAction::seek_far_on;
+      const bool back = action == ShowAction::seek_back || action == ShowAction::seek_far_back;
+      const pc::Nanos by = far ? kSeekLong : kSeekShort;
+      if (controls.seek_by) controls.seek_by(back ? -by : by);
+      break;
+    }
+    case ShowAction::step_on:
+    case ShowAction::step_back:
+      if (controls.step) controls.step(action == ShowAction::step_on ? 1 : -1);
+      break;
+    case ShowAction::mute:
+      if (controls.toggle_mute) controls.toggle_mute();
+      break;
+    case ShowAction::end_show:
+      escape.hold();
       break;
     case ShowAction::none:
       break;

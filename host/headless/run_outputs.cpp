@@ -64,6 +64,7 @@ bool RunOutputs::open(const Options& options, std::vector<std::string>& errors) 
   std::string error;
   frames_dir_ = options.frames_dir;
   every_ = options.every;
+  view_ = options.view;
   if (!frames_dir_.empty() && !check_folder(frames_dir_, made_folders_, error)) {
     errors.push_back("--frames: " + error);
   }
@@ -184,7 +185,7 @@ void RunOutputs::frame(const pc::Frame& frame) {
     video_->add_frame(frame.number, rgb_);
   }
   if (frames_dir_.empty() || !frames_error_.empty() || frame.number % every_ != 0) return;
-  frame_to_indexed(frame, indexed_);
+  frame_to_indexed(study_frame(view_, frame, study_), indexed_);
   std::string error;
   const std::string name = frame_file_name(frame.number);
   if (!write_png_indexed((std::filesystem::path(frames_dir_) / name).string(), indexed_.pixels,

@@ -61,6 +61,8 @@ class RunOutputs {
   std::string frames_dir_;
   std::vector<std::string> made_folders_;  // by --frames, outermost first
   std::uint32_t every_ = 1;
+  StudyView view_ = StudyView::screen;  // what the pictures show
+  StudyPicture study_;
   std::string frames_error_;  // the first picture that failed; no pictures after it
   FrameRgb rgb_{};            // for the recorder
   FrameIndexed indexed_;      // for the pictures

@@ -38,14 +38,19 @@ PagePicture::PagePicture(host::Pacing requested)
   if (chosen_) glimbor_page_pacing(pacing_word(requested), "as asked");
 }
 
+const char* PagePicture::pacing() const {
+  return pacing_word(pacer_.pacing());
+}
+
 void PagePicture::begin_run() {
   run_first_.reset();
   run_scanned_out_ = 0;
   run_first_received_ = frames_.received();
 }
 
-void PagePicture::scan_out(const pc::Frame& frame) {
-  frames_.receive(frame);
+void PagePicture::scan_out(const pc::Frame& frame,
+                           std::shared_ptr<const host::OverlayLayer> overlay) {
+  frames_.receive(frame, std::move(overlay));
   ++scanned_out_;
   if (!run_first_) run_first_ = frame.number;
   ++run_scanned_out_;
@@ -108,15 +113,26 @@ void PagePicture::show_newest() {
 void PagePicture::draw(const host::ReceivedFrame& a, const host::ReceivedFrame* b,
                        std::uint32_t weight) {
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
-  if (b != nullptr && weight > 0) {
-    mix_.set(a, *b, weight);
+  const bool mixed = b != nullptr && weight > 0;
+  const host::OverlayLayer* overlay = (mixed ? *b : a).overlay.get();
+  if (mixed) mix_.set(a, *b, weight);
+  if (mixed && overlay == nullptr) {
     for (int y = 0; y < host::kFrameHeight; ++y) mix_.row(y, kRgba, out + y * host::kFrameWidth);
   } else {
-    host::FrameRgb rgb;
-    if (a.graphics) {
+    static host::FrameRgb rgb;  // too large for the stack of a wait
+    if (mixed) {
+      for (int y = 0; y < host::kFrameHeight; ++y) {
+        mix_.row(y, rgb.data() + static_cast<std::size_t>(y) * host::kFrameWidth * 3);
+      }
+    } else if (a.graphics) {
       host::indexed_to_rgb(a.pixels, a.palette, rgb);
     } else {
       std::copy(a.rgb.begin(), a.rgb.end(), rgb.begin());
+    }
+    // What is drawn over the picture (the study overlay), after pacing and mixing.
+    for (int y = 0; overlay != nullptr && y < host::kFrameHeight; ++y) {
+      host::composite_row(*overlay, y,
+                          rgb.data() + static_cast<std::size_t>(y) * host::kFrameWidth * 3);
     }
     for (std::size_t i = 0; i < host::kFramePixels; ++i) out[i] = rgba(&rgb[i * 3]);
   }

@@ -13,6 +13,9 @@
 #include "host/common/show_action.h"
 #include "host/common/show_point.h"
 #include "host/common/show_run.h"
+#include "host/common/show_timeline.h"
+#include "host/common/study_overlay.h"
+#include "host/common/study_view.h"
 #include "host/web/web.h"
 #include "show/show.h"
 
@@ -50,6 +53,12 @@ host::ShowAction action_of(PageEvent e) {
       return host::ShowAction::back;
     case PageEvent::from_the_start:
       return host::ShowAction::from_the_start;
+    case PageEvent::end_show:
+      return host::ShowAction::end_show;
+    case PageEvent::step_on:
+      return host::ShowAction::step_on;
+    case PageEvent::step_back:
+      return host::ShowAction::step_back;
     default:
       return host::ShowAction::none;
   }
@@ -58,6 +67,7 @@ host::ShowAction action_of(PageEvent e) {
 struct RunEnd {
   bool again = false;  // a seek: the show runs again from the point
   host::ShowPoint from;
+  bool paused = false;  // ... and stops there, paused
 };
 
 class PageSession {
@@ -66,13 +76,35 @@ class PageSession {
   int play(const std::optional<host::ShowPoint>& start);
 
  private:
-  RunEnd run(const std::optional<host::ShowPoint>& start, bool first);
+  RunEnd run(const std::optional<host::ShowPoint>& start, bool first, bool hold);
+  // The frame as the view shows it, with the study overlay over it when it is on.
+  void scan_out(const pc::Frame& frame, std::optional<std::size_t> step);
 
   PageAudioOutput audio_;
   PagePicture picture_;
   int volume_ = 100;
   bool live_ = false;  // the run is seen and heard (past its seek)
+  host::StudyView view_ = host::StudyView::screen;
+  bool study_ = false;
+  host::StudyPicture view_picture_;
+  host::OverlayLayers layers_;
 };
+
+void PageSession::scan_out(const pc::Frame& frame, std::optional<std::size_t> step) {
+  const char* scene = step ? scene_sequence()[*step].name : nullptr;
+  const bool note = !host::scene_uses(view_, scene);
+  std::shared_ptr<host::OverlayLayer> layer;
+  if (study_ || note) {
+    layer = layers_.take();
+    host::StudyInfo info = host::show_study_info(frame, step, host::show_timeline(false));
+    info.volume = volume_;
+    info.pacing = picture_.pacing();
+    info.view = view_;
+    if (note) host::draw_view_note(info, *layer);
+    if (study_) host::draw_study(info, *layer);
+  }
+  picture_.scan_out(host::study_frame(view_, frame, view_picture_), layer);
+}
 
 // The machine's text screen as its frame; number makes the cursor blink.
 pc::Frame text_screen_frame(pc::Machine& machine, std::uint64_t number) {
@@ -85,7 +117,7 @@ pc::Frame text_screen_frame(pc::Machine& machine, std::uint64_t number) {
   return f;
 }
 
-RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first) {
+RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first, bool hold) {
   pc::Machine machine(pc::TimeKind::virtual_);
   host::begin_run(machine);
   // The prompt the show is started from, for its second before the show.
@@ -95,7 +127,7 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
     prompt.emplace(pc::TimeKind::virtual_);
     draw_text_screen(text_screen_frame(*prompt, 0));
   }
-  const bool seek = host::starts_unseen(start);
+  const bool seek = host::starts_unseen(start) || hold;
   kit::Setup setup;
   setup.scheduler = &machine;
   setup.device = seek ? kit::DeviceKind::capture : kit::DeviceKind::output;
@@ -143,7 +175,8 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
                                   glimbor_page_scene(scene_sequence()[*step].name,
                                                      static_cast<int>(*step));
                                 }
-                              }});
+                              }},
+                             hold);
   // Hands control to the browser for up to ms; a display refresh that ends the wait presents
   // the picture it picks.
   auto pass_control = [&](double ms) {
@@ -155,13 +188,30 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
       picture_.refresh(static_cast<pc::Nanos>(glimbor_page_refresh_time() * kNanosPerMilli));
     }
   };
+  bool hold_next = false;  // the next run stops at its point, paused
   auto seek_to = [&](const host::ShowPoint& to) {
     sequence.seek_to(to);
     if (paused) {  // the clock goes on for the rest to run out; the sound stays stopped
       paused = false;
       machine.resume();
-      glimbor_page_paused(0);
+      hold_next = true;  // a seek while paused stops at its point, as a step does
     }
+  };
+  // The frame on the page, for a step from it; and a step: a seek of that frame that stops there,
+  // so that the show runs to it again in virtual time (the frame a headless run presents).
+  const pc::Frame* current = nullptr;
+  std::optional<std::size_t> current_step;
+  bool step_on = false;  // stopped at a frame in virtual time: run on to the next one
+  auto step_frames = [&](int frames) {
+    const std::uint64_t from = current != nullptr ? current->number : 0;
+    if (frames < 0 && from == 0) return;
+    if (frames > 0 && !sequence.live()) {
+      step_on = true;
+      return;
+    }
+    hold_next = true;
+    seek_to(
+        host::ShowPoint{std::nullopt, host::frame_time(from + static_cast<std::uint64_t>(frames))});
   };
   auto set_volume = [&](int percent) {
     volume_ = std::clamp(percent, 0, kMaxVolume);
@@ -183,7 +233,16 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
                                     [&](std::size_t to) {
                                       seek_to(host::ShowPoint{to, 0});
                                     },
-                                    [&](int delta) { set_volume(volume_ + delta); }};
+                                    [&](int delta) { set_volume(volume_ + delta); },
+                                    nullptr,
+                                    step_frames,
+                                    nullptr};
+  // The view or the overlay changed: the frame on the page again, at once.
+  auto redraw = [&] {
+    if (current == nullptr) return;
+    scan_out(*current, current_step);
+    picture_.show_newest();
+  };
   // When the key of the event went down or up: a tap and a hold are told apart by the times
   // the user pressed, however late the show gets to the event.
   auto key_time = [] {
@@ -200,6 +259,14 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
         escape.escape_released(key_time());
       } else if (e == PageEvent::volume) {
         set_volume(static_cast<int>(glimbor_page_event_value()));
+      } else if (e == PageEvent::view) {
+        view_ =
+            static_cast<host::StudyView>(std::clamp(static_cast<int>(glimbor_page_event_value()), 0,
+                                                    static_cast<int>(host::kStudyViews) - 1));
+        redraw();
+      } else if (e == PageEvent::overlay) {
+        study_ = !study_;
+        redraw();
       } else if (e == PageEvent::seek) {
         char text[kEventTextBytes];
         glimbor_page_event_text(text, sizeof text);
@@ -238,15 +305,40 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
       }
     }
     if (sequence.aborting()) return;
+    current = &frame;
+    current_step = sequence.step();
+    if (!sequence.live()) {
+      // Stopped at its point (a step, or a seek while paused), frame by frame in virtual time:
+      // the frame is drawn at once, and the show waits here until a step on or Space.
+      if (!sequence.arrived()) return;
+      if (!paused) {
+        paused = true;
+        glimbor_page_live();
+      }
+      scan_out(frame, current_step);
+      picture_.show_newest();
+      glimbor_page_paused(1);
+      step_on = false;
+      while (paused && !step_on && !sequence.aborting()) {
+        glimbor_page_wait(kPausedWaitMs);
+        handle_events();
+      }
+      current = nullptr;
+      if (!paused && !sequence.aborting()) sequence.go_live();  // Space: on from here
+      return;
+    }
+    // The frame first: a pause holds at the frame on the page.
+    scan_out(frame, current_step);
     handle_events();
-    // Paused, the page keeps its picture and the show waits here, in the display callback,
-    // where the clock stands still.
+    // Paused, the page shows the frame it stopped at and the show waits here, in the display
+    // callback, where the clock stands still.
+    if (paused && !sequence.aborting()) picture_.show_newest();
     while (paused && !sequence.aborting()) {
       glimbor_page_wait(kPausedWaitMs);
       handle_events();
     }
+    current = nullptr;
     escape.at_frame(frame, wall_now());
-    picture_.scan_out(frame);
     // Behind the clock the show does not wait: the display still gets its turn.
     if (wall_now() - last_yield >= kLiveYield) pass_control(0);
   });
@@ -261,6 +353,7 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
   RunEnd end;
   end.again = sequence.seek_point().has_value();
   if (end.again) end.from = *sequence.seek_point();
+  end.paused = hold_next;
   if (live_ && !end.again) {
     // One more field shows the screen as the show left it (the restored text screen).
     machine.wait_until(machine.next_retrace_start(machine.now()));
@@ -275,10 +368,12 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first)
 
 int PageSession::play(const std::optional<host::ShowPoint>& start) {
   std::optional<host::ShowPoint> from = start;
+  bool hold = false;
   for (bool first = true;; first = false) {
-    const RunEnd end = run(from, first);
+    const RunEnd end = run(from, first, hold);
     if (!end.again) return 0;
     from = end.from;
+    hold = end.paused;
   }
 }
 

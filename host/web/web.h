@@ -13,6 +13,7 @@
 #include "host/common/frame_mix.h"
 #include "host/common/pacing.h"
 #include "host/common/received_frames.h"
+#include "host/common/study_overlay.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 
@@ -49,7 +50,8 @@ void glimbor_page_music(int position, int row);
 void glimbor_page_scene(const char* name, int step);  // step: index in the sequence
 void glimbor_page_paused(int paused);
 void glimbor_page_silent();
-// The run is seen and heard from here: the pictures that follow are of the point sought.
+// The run is seen from here (and heard once it plays): the pictures that follow are of the
+// point sought.
 void glimbor_page_live();
 // While a seek runs the show unseen: how far it has got, in seconds of show time.
 void glimbor_page_seeking(double show_seconds);
@@ -79,6 +81,11 @@ enum class PageEvent : int {
   from_the_start = 6,  // the show again
   seek = 7,            // to the point in the event's text ("title_fire", "100")
   volume = 8,          // the listener's volume, percent, in the event's value
+  end_show = 9,        // as held Escape
+  step_on = 10,        // paused: the next frame
+  step_back = 11,      // paused: the frame before
+  view = 12,           // the view in the event's value: 0 the picture, 1-3 BufferA-C, 4 the map
+  overlay = 13,        // the study overlay on or off
 };
 
 // --- Sound: the kit's output device, fed from the main thread. ---
@@ -111,8 +118,9 @@ class PagePicture {
   // requested: the pacing asked for (automatic: chosen from the display's refresh rate, once
   // the first refreshes have shown it).
   explicit PagePicture(host::Pacing requested);
-  // At every field drawn while the show is seen.
-  void scan_out(const pc::Frame& frame);
+  // At every field drawn while the show is seen, with what is drawn over it (null: nothing).
+  void scan_out(const pc::Frame& frame,
+                std::shared_ptr<const host::OverlayLayer> overlay = nullptr);
   // At a display refresh that began at t (the steady clock): presents what the pacing picks.
   void refresh(pc::Nanos t);
   // Draws the newest field as it is (the screen the show leaves at its end).
@@ -121,6 +129,8 @@ class PagePicture {
   void begin_run();
   // From a field's start to its picture on the display, as the presents measure it.
   pc::Nanos shown_after() const { return shown_after_; }
+  // The pacing in use: "exact", "vsync" or "blend".
+  const char* pacing() const;
 
  private:
   void choose_pacing(pc::Nanos t);

@@ -89,6 +89,7 @@ int run_window(const Options& options) {
   const bool sound = !options.no_sound && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 
   WindowLink link(kContentPeriod + kHandOver + refresh / 2, events);
+  link.set_pacing(pacing_word(choice.pacing));
   int status = 0;
   std::thread show([&] {
     status = play_show(link, options);
@@ -107,6 +108,11 @@ int run_window(const Options& options) {
   while (!frames.finished()) {
     window->pump([&](const SDL_Event& e) {
       if (e.type == SDL_QUIT) closed = true;
+      if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && e.key.keysym.sym == SDLK_f &&
+          (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) {
+        window->toggle_fullscreen();
+        link.announce_now(std::string("fullscreen ") + (window->fullscreen() ? "on" : "off"));
+      }
       link.post(e);
     });
     if (window->look() != look) {  // the L key: the picture in the new look is on screen

@@ -16,6 +16,7 @@
 
 #include "host/common/frame_geometry.h"
 #include "host/common/png_writer.h"
+#include "host/common/study_overlay.h"
 #include "host/window/window.h"
 
 namespace glimbor::host {
@@ -195,6 +196,11 @@ bool Window::use_70_hz_mode() {
 SharpScaler::SourceRow Window::surface_row(int y) {
   const SDL_PixelFormat* f = SDL_GetWindowSurface(window_)->format;
   const std::size_t at = static_cast<std::size_t>(y) * kFrameWidth;
+  if (overlay_ != nullptr) {
+    const std::uint8_t* p = shown().data() + at * 3;
+    for (std::size_t x = 0; x < kFrameWidth; ++x, p += 3) row_[x] = pack(f, p[0], p[1], p[2]);
+    return {row_.data(), nullptr, nullptr};
+  }
   if (a_ != nullptr && weight_ == 0 && a_->graphics) {
     return {nullptr, a_->pixels.data() + at, colours_.data()};
   }
@@ -275,7 +281,7 @@ void Window::redraw() {
   const Rect r = fit_four_by_three(width, height);
   if (width > 0 && height > 0 && resolve_look(look_, r.height) == Look::vga &&
       gl_look() != nullptr) {
-    gl_look_->draw(picture(), width, height, r);
+    gl_look_->draw(shown(), width, height, r);
     gl_look_->present();
     dirty_ = false;
     return;
@@ -315,14 +321,27 @@ const FrameRgb& Window::picture() {
   return rgb_;
 }
 
+const FrameRgb& Window::shown() {
+  if (overlay_ == nullptr) return picture();
+  if (shown_stale_) {
+    shown_ = picture();
+    for (int y = 0; y < kFrameHeight; ++y) {
+      composite_row(*overlay_, y, shown_.data() + static_cast<std::size_t>(y) * kFrameWidth * 3);
+    }
+    shown_stale_ = false;
+  }
+  return shown_;
+}
+
 void Window::upload() {
-  SDL_UpdateTexture(frame_, nullptr, picture().data(), kFrameWidth * 3);
+  SDL_UpdateTexture(frame_, nullptr, shown().data(), kFrameWidth * 3);
 }
 
 void Window::show(const FrameRgb& rgb) {
   if (!dirty_ && a_ == nullptr && rgb == rgb_) return;  // nothing new to present
   rgb_ = rgb;
   a_ = b_ = nullptr;
+  overlay_ = nullptr;
   weight_ = 0;
   rgb_stale_ = false;
   if (software_) {
@@ -336,7 +355,9 @@ void Window::show(const FrameRgb& rgb) {
 void Window::present(const FramePtr& a, const FramePtr& b, std::uint32_t weight) {
   if (weight == 0 || b == nullptr) weight = 0;
   const FramePtr& later = weight > 0 ? b : a;
-  if (!dirty_ && a == a_ && later == b_ && weight == weight_) return;  // the same picture
+  if (!dirty_ && a == a_ && later == b_ && weight == weight_ && later->overlay == overlay_) {
+    return;  // the same picture
+  }
   if (weight > 0) mix_.set(*a, *later, weight);
   if (software_) {
     // The rows whose mix is not what the window shows already.
@@ -347,7 +368,10 @@ void Window::present(const FramePtr& a, const FramePtr& b, std::uint32_t weight)
       if (same && weight != weight_) same = same_row(*a, *later, y);
       changed_[static_cast<std::size_t>(y)] = !same;
     }
+    if (later->overlay != nullptr || overlay_ != nullptr) changed_.fill(true);
   }
+  overlay_ = later->overlay;
+  shown_stale_ = true;
   a_ = a;
   b_ = later;
   weight_ = weight;
@@ -388,6 +412,10 @@ void Window::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
   dirty_ = true;
+}
+
+bool Window::fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void Window::hide() {

@@ -49,6 +49,7 @@ class Window {
   // for a screenshot, L for the next look) and passes every event to on_event.
   void pump(const std::function<void(const SDL_Event&)>& on_event);
   void toggle_fullscreen();
+  bool fullscreen() const;
   // In fullscreen: switches the display to a mode of about 70 Hz if it has one; true if so.
   bool use_70_hz_mode();
   void hide();
@@ -75,6 +76,8 @@ class Window {
   // Frame row y of what is shown, for the surface: indices into colours_, or pixels.
   SharpScaler::SourceRow surface_row(int y);
   const FrameRgb& picture();
+  // What the window shows: the picture with the frame's overlay drawn over it.
+  const FrameRgb& shown();
   // The vga look into the window's surface (the rows that changed), or into a texture of the
   // picture's size for the renderer (all rows).
   void look_surface(SDL_Surface* surface, const Rect& r);
@@ -110,8 +113,11 @@ class Window {
   FramePtr a_;
   FramePtr b_;
   std::uint32_t weight_ = 0;
-  bool rgb_stale_ = false;  // rgb_ is to be made from the frames
-  bool dirty_ = true;       // the window needs drawing even if the picture is the same
+  bool rgb_stale_ = false;                       // rgb_ is to be made from the frames
+  std::shared_ptr<const OverlayLayer> overlay_;  // over the picture, not in screenshots
+  FrameRgb shown_{};
+  bool shown_stale_ = false;
+  bool dirty_ = true;  // the window needs drawing even if the picture is the same
 };
 
 // Starts SDL's video on a display a person can see. Without a windowing system only the

@@ -30,7 +30,9 @@ class WindowLink {
   WindowLink(pc::Nanos shown_after, EventLog& log) : log_(log), shown_after_(shown_after) {}
 
   // --- The show's thread. ---
-  void show(const pc::Frame& frame) { frames_.receive(frame); }
+  void show(const pc::Frame& frame, std::shared_ptr<const OverlayLayer> overlay = nullptr) {
+    frames_.receive(frame, std::move(overlay));
+  }
   // Hands every event that has come to handler, in order.
   void events(const std::function<void(const SDL_Event&)>& handler);
   // Waits until an event comes, at most timeout.
@@ -44,6 +46,9 @@ class WindowLink {
     sound_latency_ = latency;
     sound_source_ = source;
   }
+  // The pacing in use ("exact", "vsync", "blend"), set before the show starts.
+  const char* pacing() const { return pacing_; }
+  void set_pacing(const char* word) { pacing_ = word; }
   // The show is over: the window's loop ends.
   void finish() { frames_.finish(); }
   // An event, logged once the next frame handed over (or a later one) has been presented.
@@ -80,6 +85,7 @@ class WindowLink {
   std::atomic<pc::Nanos> shown_after_;
   std::atomic<pc::Nanos> sound_latency_{0};
   std::atomic<const char*> sound_source_{"no sound output"};
+  const char* pacing_ = "";
 };
 
 }  // namespace glimbor::host

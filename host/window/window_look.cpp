@@ -67,7 +67,7 @@ bool Window::look_texture(const Rect& r) {
     if (look_texture_ == nullptr) return false;
     monitor_.configure(r.width, r.height, kTextureLayout);
   }
-  const FrameRgb& rgb = picture();
+  const FrameRgb& rgb = shown();  // the picture with what is drawn over it
   look_pixels_.resize(kFramePixels);
   for (std::size_t i = 0; i < kFramePixels; ++i) {
     look_pixels_[i] = (std::uint32_t{rgb[i * 3]} << kTextureLayout.red_shift) |

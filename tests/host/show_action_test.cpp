@@ -19,7 +19,10 @@ struct Recorder {
                        std::nullopt, std::nullopt};
   ShowControls controls{[this] { calls.push_back("pause"); },
                         [this](std::size_t to) { calls.push_back("seek " + std::to_string(to)); },
-                        [this](int d) { calls.push_back("volume " + std::to_string(d)); }};
+                        [this](int d) { calls.push_back("volume " + std::to_string(d)); },
+                        [this](pc::Nanos d) { calls.push_back("by " + std::to_string(d / kMs)); },
+                        [this](int n) { calls.push_back("step " + std::to_string(n)); },
+                        [this] { calls.push_back("mute"); }};
 };
 
 TEST(ShowAction, EachActionDoesItsOneThing) {
@@ -41,6 +44,13 @@ TEST(ShowAction, EachActionDoesItsOneThing) {
       {ShowAction::from_the_start, 5, 5000 * kMs, "seek 0"},
       {ShowAction::louder, 1, 0, "volume " + std::to_string(kVolumeStep)},
       {ShowAction::quieter, 1, 0, "volume " + std::to_string(-kVolumeStep)},
+      {ShowAction::seek_back, 1, 0, "by -5000"},
+      {ShowAction::seek_on, 1, 0, "by 5000"},
+      {ShowAction::seek_far_back, 1, 0, "by -60000"},
+      {ShowAction::seek_far_on, 1, 0, "by 60000"},
+      {ShowAction::step_on, 1, 0, "step 1"},
+      {ShowAction::step_back, 1, 0, "step -1"},
+      {ShowAction::mute, 1, 0, "mute"},
   };
   for (const Case& c : cases) {
     Recorder r;
@@ -49,6 +59,21 @@ TEST(ShowAction, EachActionDoesItsOneThing) {
   }
   Recorder r;
   apply_action(ShowAction::none, r.escape, 1, 0, r.controls);
+  EXPECT_TRUE(r.calls.empty());
+}
+
+// Ending the show holds Escape, as a long press does; a host without seeks by time or steps
+// (no controls for them) ignores those keys.
+TEST(ShowAction, EndHoldsEscapeAndMissingControlsDoNothing) {
+  Recorder r;
+  apply_action(ShowAction::end_show, r.escape, 1, 0, r.controls);
+  EXPECT_TRUE(r.escape.held());
+  EXPECT_EQ(r.calls, std::vector<std::string>{"tap"});  // the press reached the port
+  r.calls.clear();
+  ShowControls basic{r.controls.pause, r.controls.seek_to, r.controls.change_volume};
+  for (const ShowAction a : {ShowAction::seek_on, ShowAction::step_back, ShowAction::mute}) {
+    apply_action(a, r.escape, 1, 0, basic);
+  }
   EXPECT_TRUE(r.calls.empty());
 }
 

@@ -120,6 +120,17 @@ TEST(CaptureDevice, RowChangesEverySixTicks) {
     EXPECT_EQ(rows_from_start(info), n) << n;
     EXPECT_EQ(info.speed, 6);
     EXPECT_EQ(info.tempo, 125);
+    EXPECT_EQ(info.tick, 0) << n;
+  }
+}
+
+// The tick within the row counts 0 to 5 at speed 6, a tick every 20 ms.
+TEST(CaptureDevice, TicksCountWithinTheRow) {
+  KitSession kit(kit::DeviceKind::capture);
+  Playing song(stored_show_module());
+  for (int t = 0; t < 30; ++t) {
+    kit.clock.run_until(t * 20 * kMs + 10 * kMs);
+    EXPECT_EQ(kit.info().tick, t % 6) << t;
   }
 }
 

@@ -4,23 +4,86 @@
 // do not start the show; the opening's picture, music and sound; Escape tapped and held; a link
 // into the show and the links that name no point of it; pause; the seeks (scene list, links,
 // Home, the seek bar's click and drag, Left and Right) and their note; keyboard focus in the
-// bar; double clicks; the looks (the choice, L, ?look=, the vga look's WebGL2 picture against the
+// bar; double clicks; the keys of the video players (Up and Down, M, F, Q, O); frame steps both
+// ways and the views, pixel for pixel against the native program's --frames; the study
+// overlay; the looks (the choice, L, ?look=, the vga look's WebGL2 picture against the
 // processor's, the fallback without WebGL2); a small page; a phone with touch; the script
 // processor; gzip.
-// Usage: node page_test.mjs PAGE_FOLDER CHROMIUM
+// Usage: node page_test.mjs PAGE_FOLDER CHROMIUM GLIMBOR
 import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {get} from 'node:http';
-import {resolve} from 'node:path';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
+import {inflateSync} from 'node:zlib';
 
 import {chromium} from 'playwright-core';
 
 import {serveFolder} from '../../host/web/serve.mjs';
 
-const [folder, executablePath] = process.argv.slice(2);
-if (!folder || !executablePath) {
-  console.error('usage: node page_test.mjs PAGE_FOLDER CHROMIUM');
+const [folder, executablePath, glimbor] = process.argv.slice(2);
+if (!folder || !executablePath || !glimbor) {
+  console.error('usage: node page_test.mjs PAGE_FOLDER CHROMIUM GLIMBOR');
   process.exit(2);
 }
+
+// A palette PNG as --frames writes it (8-bit indices), as 320 x 200 RGB.
+function readPng(path) {
+  const file = readFileSync(path);
+  let at = 8;
+  let width = 0;
+  let palette = null;
+  const data = [];
+  while (at < file.length) {
+    const length = file.readUInt32BE(at);
+    const type = file.toString('latin1', at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') width = body.readUInt32BE(0);
+    if (type === 'PLTE') palette = body;
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const rows = raw.length / (width + 1);
+  const indices = Buffer.alloc(width * rows);
+  for (let y = 0; y < rows; y++) {
+    const filter = raw[y * (width + 1)];
+    for (let x = 0; x < width; x++) {
+      const v = raw[y * (width + 1) + 1 + x];
+      const left = x > 0 ? indices[y * width + x - 1] : 0;
+      const up = y > 0 ? indices[(y - 1) * width + x] : 0;
+      const corner = x > 0 && y > 0 ? indices[(y - 1) * width + x - 1] : 0;
+      const paeth = () => {
+        const p = left + up - corner;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+        return a <= b && a <= c ? left : b <= c ? up : corner;
+      };
+      const add = [0, left, up, (left + up) >> 1, filter === 4 ? paeth() : 0][filter];
+      indices[y * width + x] = (v + add) & 0xff;
+    }
+  }
+  const rgb = [];
+  for (const i of indices) rgb.push(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+  return rgb;
+}
+
+// The native program's headless pictures of the frames from start to until, in a view.
+function headlessFrames(start, until, view) {
+  const dir = mkdtempSync(join(tmpdir(), 'glimbor-page-'));
+  const run = spawnSync(glimbor, ['--headless', '--start', start, '--until', until, '--frames',
+                                  dir, '--view', view]);
+  assert.equal(run.status, 0, `glimbor --view ${view}: ${run.stderr}`);
+  const frames = new Map();
+  for (const name of readdirSync(dir)) {
+    frames.set(Number(name.match(/\d+/)[0]), readPng(join(dir, name)));
+  }
+  rmSync(dir, {recursive: true});
+  return frames;
+}
+
+// The canvas's RGBA as RGB.
+const rgbOf = (rgba) => rgba.filter((_, i) => i % 4 !== 3);
 
 // Rows per second at the module's speed 6 and tempo 125: 50 ticks a second, 6 ticks a row.
 const kRowsPerSecond = 50 / 6;
@@ -308,6 +371,54 @@ try {
     await page.close();
   }
 
+  // --- Paused, '.' and ',' step frames both ways; each is the frame the native program's
+  // --frames writes, and so is each view of it (1-5); I draws the overlay over it and takes it
+  // away again. ---
+  {
+    const refs = {};
+    for (const view of ['screen', 'buffer-a', 'distortion-map']) {
+      refs[view] = headlessFrames('8', '12', view);
+    }
+    const {page, errors} = await openPage(desk, url, '#t=8');
+    await startShow(page);
+    await seekDone(page, 1, '#t=8');
+    await page.keyboard.press(' ');
+    await nth(page, 'paused', 1);
+    const k = (await figures(page)).frameNumber;
+    let pauses = 1;
+    const expectFrame = async (n, view, label) => {
+      const f = await figures(page);
+      assert.equal(f.frameNumber, n, label);
+      assert.ok(refs[view].has(n), `no headless picture of frame ${n}`);
+      assert.deepEqual(rgbOf(await readPicture(page)), refs[view].get(n), `${label}: ${view}`);
+    };
+    for (const [key, n] of [['.', k + 1], ['.', k + 2], ['.', k + 3], [',', k + 2], [',', k + 1]]) {
+      await page.keyboard.press(key);
+      await nth(page, 'paused', ++pauses);
+      await until(page, (m) => window.glimbor.figures.frameNumber === m, n);
+      await expectFrame(n, 'screen', `${key} to frame ${n}`);
+    }
+    const redrawn = async (key) => {
+      const drawn = (await figures(page)).drawn;
+      await page.keyboard.press(key);
+      await until(page, (d) => window.glimbor.figures.drawn > d, drawn);
+    };
+    for (const [key, view] of [['2', 'buffer-a'], ['5', 'distortion-map'], ['1', 'screen']]) {
+      await redrawn(key);
+      await expectFrame(k + 1, view, `view ${key}`);
+    }
+    const plain = await readPicture(page);
+    await redrawn('i');
+    assert.notDeepEqual(await readPicture(page), plain, 'I draws the overlay');
+    await redrawn('i');
+    assert.deepEqual(await readPicture(page), plain, 'I again takes it away');
+    await page.keyboard.press(' ');
+    await nth(page, 'resumed', 1);
+    await until(page, (m) => window.glimbor.figures.frameNumber > m, k + 10);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+
   // --- Seeks from the scene list, Home, the seek bar and the arrow keys; the note and the late
   // frames after them; keyboard focus in the bar; double clicks. ---
   {
@@ -360,8 +471,9 @@ try {
     assert.ok(Math.abs(done.showSeconds - 170) < 1.5, `drag: ${done.showSeconds} s`);
     await morePictures(page, 20);
     assert.equal((await entries(page, 'live')).length, lives + 1, 'the drag sought once');
-    // Right and Left: 5 s on and back from the picture on screen.
-    for (const [key, step] of [['ArrowRight', 5], ['ArrowLeft', -5]]) {
+    // Right and Left: 5 s on and back from the picture on screen; Down and Up a minute.
+    for (const [key, step] of [['ArrowRight', 5], ['ArrowLeft', -5], ['ArrowDown', -60],
+                               ['ArrowUp', 60]]) {
       const asked = (await entries(page, 'seek')).length;
       await page.keyboard.press(key);
       const seek = await nth(page, 'seek', asked + 1);
@@ -395,6 +507,44 @@ try {
                  'a double click on Pause is no full screen');
     await page.dblclick('#screen');
     assert.equal(await page.evaluate(() => window.fullscreenRequests), 1);
+    // F as F11.
+    await page.keyboard.press('f');
+    assert.equal(await page.evaluate(() => window.fullscreenRequests), 2, 'F asks for full screen');
+
+    // M mutes and unmutes, the volume kept; the volume keys unmute.
+    const volumes = async (n) => (await nth(page, 'volume', n)).volume;
+    let told = (await entries(page, 'volume')).length;
+    await page.keyboard.press('-');
+    assert.equal(await volumes(++told), 90);
+    await page.keyboard.press('m');
+    assert.equal(await volumes(++told), 0, 'M mutes');
+    assert.equal(await page.evaluate(() => document.getElementById('volume').value), '0');
+    await page.keyboard.press('m');
+    assert.equal(await volumes(++told), 90, 'M again: the volume it had');
+    await page.keyboard.press('m');
+    await page.keyboard.press('+');
+    assert.equal(await volumes(told + 2), 10, '+ after M: up from silence');
+
+    // O: the bar for good, whatever the mouse does, or not at all; O again turns it round.
+    const opacity = () => page.evaluate(() => getComputedStyle(document.getElementById('bar')).opacity);
+    await page.mouse.move(400, 300);
+    await until(page, () => getComputedStyle(document.getElementById('bar')).opacity === '1');
+    await page.keyboard.press('o');
+    await nth(page, 'display', 1);
+    await until(page, () => getComputedStyle(document.getElementById('bar')).opacity === '0');
+    await page.mouse.move(420, 320);
+    await letTimePass(page, 400);
+    assert.equal(await opacity(), '0', 'hidden for good, the mouse moving');
+    await page.keyboard.press('o');
+    await nth(page, 'display', 2);
+    await until(page, () => getComputedStyle(document.getElementById('bar')).opacity === '1');
+    await letTimePass(page, 3000);  // longer than the bar stays after the mouse moved
+    assert.equal(await opacity(), '1', 'shown for good');
+
+    // Q ends the show as a held Escape does.
+    await page.keyboard.press('q');
+    const ended = await nth(page, 'ended', 1);
+    assert.equal(ended.status, 0);
     assert.deepEqual(errors, []);
     await page.close();
   }

@@ -18,6 +18,11 @@
     fromTheStart: 6,
     seek: 7,
     volume: 8,
+    endShow: 9,
+    stepOn: 10,
+    stepBack: 11,
+    view: 12,
+    overlay: 13,
   };
   const kVolumeStep = 10;  // percent
   const kControlsIdleMs = 2500;
@@ -25,6 +30,7 @@
   const kNoteMs = 6000;
   const kDoubleTapMs = 300;
   const kSeekStep = 5;     // seconds, Left and Right
+  const kSeekFar = 60;     // seconds, Down and Up
   const kSnapPixels = 6;   // a seek this close to a scene's start on the bar goes to the scene
   // A field of the VGA: 800 x 449 pixel clocks at 25.175 MHz.
   const kFieldSeconds = 800 * 449 / 25175000;
@@ -66,8 +72,9 @@
   // What the page reports as it happens, for whoever drives it (a test, a benchmark): each
   // entry {what, at: performance.now(), ...} also goes out as a 'glimbor' event on the document.
   // what: ready, prompt, live, picture (the first of the show), seek (asked for), seek-done
-  // (its point on screen), scene, paused, resumed, note, ended, look-asked (a look chosen), look
-  // (the look shown changed). With trace on, every picture drawn goes into pictures.
+  // (its point on screen), scene, paused, resumed, volume, display (O), note, ended, look-asked
+  // (a look chosen), look (the look shown changed). With trace on, every picture drawn goes into
+  // pictures.
   const log = [];
   window.glimbor = {figures, log, trace: false, pictures: []};
   function report(what, detail = {}) {
@@ -434,10 +441,24 @@
     return e.kind;
   }
   let volume = 100;
+  let unmuted = null;  // while muted: the volume to go back to
   function setVolume(percent) {
     volume = Math.min(100, Math.max(0, percent));
+    unmuted = null;
     $('volume').value = String(volume);
     send(kEvent.volume, volume);
+    report('volume', {volume});
+  }
+  // M: silent and back, the volume kept.
+  function toggleMute() {
+    const back = unmuted;
+    if (back !== null) {
+      setVolume(back);
+    } else {
+      const was = volume;
+      setVolume(0);
+      unmuted = was;
+    }
   }
   let seekTarget = null;  // show seconds of the latest seek asked for, until it is on screen
   function seek(where) {
@@ -471,7 +492,17 @@
     clearTimeout(controlsTimer);
     body.classList.remove('controls');
   }
-  const controlsShown = () => body.classList.contains('controls') || 'paused' in body.dataset;
+  // O: the bar for good, or not at all (its clicks then go to the picture); O again turns it
+  // round.
+  function toggleDisplay() {
+    const shownNow = body.dataset.display === 'shown' ||
+                     (body.dataset.display !== 'hidden' && controlsShown());
+    body.dataset.display = shownNow ? 'hidden' : 'shown';
+    report('display', {display: body.dataset.display});
+  }
+  const controlsShown = () => body.dataset.display === 'shown' ||
+                              (body.dataset.display !== 'hidden' &&
+                               (body.classList.contains('controls') || 'paused' in body.dataset));
   function toggleFigures() {
     figuresBox.hidden = !figuresBox.hidden;
   }
@@ -652,11 +683,12 @@
         bar.setAttribute('aria-valuetext', `${clock(t)}${c ? ', ' + c.label : ''}`);
         time.textContent = showMap.end > 0 ? `${clock(t)} / ${clock(showMap.end)}` : clock(t);
       },
-      // Left and Right: a step back or on from the latest point asked for, or from the picture.
-      step(direction) {
+      // Left and Right (Down and Up: a minute): a step back or on from the latest point asked
+      // for, or from the picture.
+      step(direction, seconds = kSeekStep) {
         if (showMap.end <= 0) return;
         const from = seekTarget !== null ? seekTarget : shown;
-        const to = Math.min(showMap.end - kSeekStep, Math.max(0, from + direction * kSeekStep));
+        const to = Math.min(showMap.end - kSeekStep, Math.max(0, from + direction * seconds));
         seek(to.toFixed(2));
         place(to);
       },
@@ -883,6 +915,45 @@
       case 'ArrowRight':
         seekBar.step(1);
         break;
+      case 'ArrowDown':
+        seekBar.step(-1, kSeekFar);
+        break;
+      case 'ArrowUp':
+        seekBar.step(1, kSeekFar);
+        break;
+      case 'm':
+      case 'M':
+        toggleMute();
+        break;
+      case 'f':
+      case 'F':
+        toggleFullscreen();
+        break;
+      case 'q':
+      case 'Q':
+        send(kEvent.endShow);
+        break;
+      case 'o':
+      case 'O':
+        toggleDisplay();
+        break;
+      case '.':
+        send(kEvent.stepOn);
+        break;
+      case ',':
+        send(kEvent.stepBack);
+        break;
+      case 'i':
+      case 'I':
+        send(kEvent.overlay);
+        break;
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+        send(kEvent.view, Number(e.key) - 1);
+        break;
       case 's':
       case 'S':
         toggleFigures();
@@ -901,6 +972,7 @@
       default:
         return;
     }
+    showControls();  // the bar (the page's on-screen display) shows a while after a key
     e.preventDefault();
   });
   document.addEventListener('keyup', (e) => {
