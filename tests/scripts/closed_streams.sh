@@ -12,31 +12,7 @@ export SDL_AUDIODRIVER=dummy
 # The display libraries SDL loads keep allocations to the end (see window_show.sh).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 timeout_s=120
-pid=
-
-fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exit 1; }
-
-# Waits for the process to end; sets status.
-wait_end() {
-  local deadline=$((SECONDS + timeout_s))
-  while kill -0 "$pid" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "$1: still running after $timeout_s s"
-    sleep 0.05
-  done
-  wait "$pid"
-  status=$?
-  pid=
-}
-
-# Waits for an event line of the window.
-wait_event() {
-  local deadline=$((SECONDS + timeout_s))
-  until grep -qE "^[0-9.]+ $1" events.txt 2>/dev/null; do
-    kill -0 "$pid" 2>/dev/null || fail "ended before '$1': $(cat err.txt)"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no event '$1' within $timeout_s s"
-    sleep 0.05
-  done
-}
+. "$(dirname "$0")/lib/window_events.sh"
 
 is_json() { python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$1"; }
 
@@ -44,19 +20,19 @@ is_json() { python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$1"; }
 "$glimbor" --no-sound --no-prompt --max-seconds 2 --json s.json --events events.txt >&- \
   2> err.txt &
 pid=$!
-wait_end "the window with --max-seconds 2"
+wait_exit "the window with --max-seconds 2"
 [ "$status" = 0 ] || fail "window: status $status: $(cat err.txt)"
 is_json s.json || fail "s.json holds more than the summary: $(head -c 200 s.json)"
 grep -qE '^[0-9.]+ ended 0$' events.txt || fail "events: $(cat events.txt)"
 echo "ok: the window ends with standard output closed"
 
 # ... and takes SIGTERM.
-rm -f events.txt
+new_events
 "$glimbor" --no-sound --no-prompt --events events.txt >&- 2> err.txt &
 pid=$!
-wait_event show
+wait_event "show [0-9]+"
 kill -TERM "$pid"
-wait_end "SIGTERM to the window"
+wait_exit "SIGTERM to the window"
 [ "$status" = 0 ] || fail "window after SIGTERM: status $status: $(cat err.txt)"
 echo "ok: SIGTERM ends the window with standard output closed"
 
@@ -64,7 +40,7 @@ echo "ok: SIGTERM ends the window with standard output closed"
 printf KEEP > kept.json
 "$glimbor" --no-sound --no-prompt --start 300 --json kept.json >&- 2> err.txt &
 pid=$!
-wait_end "the window with --start 300"
+wait_exit "the window with --start 300"
 [ "$status" = 1 ] || fail "--start 300: status $status"
 [ "$(cat kept.json)" = KEEP ] || fail "--start 300 replaced kept.json: $(cat kept.json)"
 echo "ok: a failed window run leaves its --json target"
@@ -75,7 +51,7 @@ pid=$!
 window=$(timeout "$timeout_s" xdotool search --sync --name "glimbor-view" | head -n 1)
 [ -n "$window" ] || fail "no viewer window: $(cat err.txt)"
 xdotool keydown --window "$window" q || true
-wait_end "Q in the viewer"
+wait_exit "Q in the viewer"
 [ "$status" = 0 ] || fail "viewer: status $status: $(cat err.txt)"
 echo "ok: the viewer's window works with standard output closed"
 

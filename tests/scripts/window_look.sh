@@ -13,24 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work" && cd "$work" || exit 1
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-timeout_s=90
-
-fail() {
-  echo "FAIL: $*"
-  [ -s events.txt ] && echo "events: $(tr '\n' ';' < events.txt)"
-  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
-  exit 1
-}
-
-# Waits for an event line matching the extended regular expression after its time.
-wait_event() {
-  local deadline=$((SECONDS + timeout_s))
-  until grep -q -E "^[0-9.]+ ($1)\$" events.txt; do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before '$1': $(cat err.txt)"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no event '$1' within $timeout_s s"
-    sleep 0.05
-  done
-}
+. "$here/lib/window_events.sh"
 
 # The window's picture, once two dumps in a row agree (the redraw is complete): dump NAME
 dump() {
@@ -46,7 +29,7 @@ dump() {
   rm -f "$1.next"
 }
 
-: > events.txt
+new_events
 "$glimbor" --events events.txt --no-prompt --look vga --start 159 "$@" \
   > out.txt 2> err.txt &
 pid=$!
@@ -80,9 +63,4 @@ cmp -s vga.xwd again.xwd || fail "L back to vga drew another picture"
 echo "ok: L cycles vga, auto (sharp at 1280 x 960), sharp, vga"
 
 "$probe" close "$wid"
-deadline=$((SECONDS + timeout_s))
-while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
-wait "$pid"
-rc=$?
-pid=
-[ "$rc" = 0 ] || fail "exit status $rc: $(cat err.txt)"
+expect_clean_exit "closing the window"

@@ -29,15 +29,7 @@ export SDL_AUDIODRIVER=dummy
 # the program's own memory.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-fail() {
-  echo "FAIL: $*"
-  [ -s events.txt ] && echo "events: $(tr '\n' ';' < events.txt)"
-  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
-  exit 1
-}
-
-# Generous: a loaded machine with two cores and a sanitizer build starts slowly.
-timeout_s=90
+. "$(dirname "$0")/lib/window_events.sh"
 
 start() {
   start_with_sound --no-sound "$@"
@@ -45,8 +37,7 @@ start() {
 
 # The dummy audio driver answers as a sound device.
 start_with_sound() {
-  : > events.txt
-  event_line=0
+  new_events
   "$glimbor" --events events.txt "$@" > out.txt 2> err.txt &
   pid=$!
   wid=$("$probe" wait glimbor "$timeout_s") || fail "no window appeared: $(cat err.txt)"
@@ -54,28 +45,6 @@ start_with_sound() {
 
 focus() {
   xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-}
-
-# Waits until an event line matches the extended regular expression (after the event's time
-# and a space), and sets event to that line's words and event_at to its time. Lines before
-# the n-th match of an earlier call are not looked at again: wait_event PATTERN [FROM_LINE].
-event_line=0
-wait_event() {
-  local pattern=$1 deadline=$((SECONDS + timeout_s)) found
-  while :; do
-    found=$(tail -n +"$((event_line + 1))" events.txt | grep -n -m1 -E "^[0-9.]+ ($pattern)\$")
-    if [ -n "$found" ]; then
-      event_line=$((event_line + ${found%%:*}))
-      found=${found#*:}
-      event_at=${found%% *}
-      event=${found#* }
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || [ "$(tail -n 1 events.txt | cut -d' ' -f2)" = ended ] ||
-      fail "the program ended before '$pattern': $(cat err.txt)"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no event '$pattern' within $timeout_s s"
-    sleep 0.05
-  done
 }
 
 # Seconds between two event times, as a whole number of milliseconds.
@@ -94,18 +63,6 @@ json_seconds() {
 # The process's processor time so far, in clock ticks.
 cpu_ticks() {
   awk '{print $14 + $15}' "/proc/$pid/stat"
-}
-
-# Waits for the process; fails unless it ends with status 0.
-expect_clean_exit() {
-  local deadline=$((SECONDS + timeout_s))
-  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && fail "still running $timeout_s s after $1"
-  wait "$pid"
-  local rc=$?
-  pid=
-  [ "$rc" = 0 ] || fail "exit status $rc after $1: $(cat err.txt)"
-  echo "ok: $1 ends the show with status 0"
 }
 
 # Samples the window until the test holds; sets width height left top right bottom lit.

@@ -16,42 +16,16 @@ mkdir -p "$work" && cd "$work" || exit 1
 rm -rf glimbor-*.png ref_* shots
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-timeout_s=90
-
-fail() {
-  echo "FAIL: $*"
-  [ -s events.txt ] && echo "events: $(tr '\n' ';' < events.txt)"
-  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
-  exit 1
-}
+. "$(dirname "$0")/lib/window_events.sh"
 
 # The dummy audio driver answers as a sound device, so the show runs on the output device and
 # seeks on the capture device, as a headless run does.
 start() {
-  : > events.txt
-  event_line=0
+  new_events
   "$glimbor" --events events.txt --no-prompt --pacing vsync "$@" > out.txt 2> err.txt &
   pid=$!
   wid=$("$probe" wait glimbor "$timeout_s") || fail "no window appeared: $(cat err.txt)"
   xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-}
-
-# wait_event PATTERN: the next event line (after those matched before) whose words match;
-# sets event to its words.
-wait_event() {
-  local pattern=$1 deadline=$((SECONDS + timeout_s)) found
-  while :; do
-    found=$(tail -n +"$((event_line + 1))" events.txt | grep -n -m1 -E "^[0-9.]+ ($pattern)\$")
-    if [ -n "$found" ]; then
-      event_line=$((event_line + ${found%%:*}))
-      found=${found#*:}
-      event=${found#* }
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before '$pattern': $(cat err.txt)"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no event '$pattern' within $timeout_s s"
-    sleep 0.05
-  done
 }
 
 # key KEY EVENT-PATTERN: presses the key and waits for what it does.
@@ -80,16 +54,6 @@ expect_frame() {
   [ -f "$ref/$(printf 'frame_%06d.png' "$frame")" ] || fail "no headless picture of frame $frame"
   [ "$(pixels "$name")" = "$(pixels "$ref/$(printf 'frame_%06d.png' "$frame")")" ] ||
     fail "the window's frame $frame ($name) is not the picture of $ref"
-}
-
-expect_clean_exit() {
-  local deadline=$((SECONDS + timeout_s))
-  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && fail "still running $timeout_s s after $1"
-  wait "$pid"
-  local rc=$?
-  pid=
-  [ "$rc" = 0 ] || fail "exit status $rc after $1: $(cat err.txt)"
 }
 
 window_hash() {
