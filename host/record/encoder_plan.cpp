@@ -62,15 +62,16 @@ EncoderPlan plan_encoders(const VideoForm& form, int width, int height, int cpus
   if (form.intra_only) {
     plan.lanes = std::clamp(std::min(cpus, lanes_that_fit(encoder)), 1, kMaxEncoderLanes);
   } else if (form.run_threads > 0) {
-    // As many threads in all as one encoder alone would run, a run's frames queued for each.
-    const int threads = std::min(form.run_threads, form.max_threads);
+    // As many threads in all as one encoder alone would run, a run's frames queued for each;
+    // fewer encoders than that (memory) share the threads out.
+    const int all = predicting_threads(cpus);
     const std::int64_t queued =
         std::int64_t{kRunFrames} * static_cast<std::int64_t>(sizeof(FrameRgb));
-    const int lanes = std::min(
-        {predicting_threads(cpus) / threads, lanes_that_fit(encoder + queued), kMaxEncoderLanes});
+    const int lanes =
+        std::min({all / form.run_threads, lanes_that_fit(encoder + queued), kMaxEncoderLanes});
     if (lanes > 1) {
       plan.lanes = lanes;
-      plan.threads = threads;
+      plan.threads = std::min(all / lanes, form.max_threads);
       plan.run = kRunFrames;
     }
   }

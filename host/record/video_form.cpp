@@ -17,12 +17,13 @@ constexpr int kFfv1MinSlices = 4;
 // x264 holds a few frames a thread, about 28 MB each at 1600 x 1200.
 constexpr int kMaxX264Threads = 16;
 constexpr int kMaxVp9Threads = 16;
-// Encoders on lanes, with their threads: what one holds per picture pixel, and the threads each
-// runs (x264's frame threads wait on each other beyond a few at this size; VP9's threads share
-// tiles and rows, and a thread of its own for each encoder costs the least processor time).
-constexpr int kX264BytesPerPixel = 40;
+// Encoders on lanes, with their threads: what one holds per picture pixel (measured at
+// 1600 x 1200), and the threads each runs at least (x264's frame threads wait on each other
+// beyond a few at this size; VP9's share tiles and rows, and few of them cost the least).
+constexpr int kX264BytesPerPixel = 48;
+constexpr int kX264RgbBytesPerPixel = 60;  // lossless 4:4:4: three full planes
 constexpr int kX264RunThreads = 4;
-constexpr int kVp9BytesPerPixel = 60;
+constexpr int kVp9BytesPerPixel = 90;
 constexpr int kVp9RunThreads = 2;
 
 const std::array<VideoForm, 6>& forms() {
@@ -191,7 +192,7 @@ const VideoForm& video_form_at(const VideoForm& form, RecordQuality quality) {
                           {"forced-idr", "1"}};
     h264.quality_options = {};
     h264.unscaled_options = {};
-    h264.encoder_bytes_per_pixel = kX264BytesPerPixel;
+    h264.encoder_bytes_per_pixel = kX264RgbBytesPerPixel;
     h264.max_threads = kMaxX264Threads;
     h264.min_slices = 0;
     h264.run_threads = kX264RunThreads;

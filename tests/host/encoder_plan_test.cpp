@@ -50,7 +50,7 @@ TEST(EncoderPlan, PredictingEncodersTakeRunsOnLanesWithinTheMemoryBound) {
       const EncoderPlan plan = plan_encoders(f, 1600, 1200, cpus);
       EXPECT_GT(plan.lanes, 1) << name << " on " << cpus;
       EXPECT_EQ(plan.run, kRunFrames) << name;
-      EXPECT_EQ(plan.threads, f.run_threads) << name;
+      EXPECT_GE(plan.threads, f.run_threads) << name;
       EXPECT_LE(plan.lanes * plan.threads, cpus + cpus / 2) << name;
       const std::int64_t lane = std::int64_t{f.encoder_bytes_per_pixel} * 1600 * 1200 +
                                 std::int64_t{kRunFrames} * kFrameRgbBytes;
