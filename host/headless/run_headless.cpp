@@ -14,6 +14,7 @@
 #include "hal/hal.h"
 #include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
+#include "host/common/show_run.h"
 #include "host/common/summary.h"
 #include "host/headless/headless.h"
 #include "host/headless/progress.h"
@@ -145,7 +146,8 @@ int run_headless(const Options& options) {
 
   pc::Machine machine(pc::TimeKind::virtual_);
   run.machine = &machine;
-  install_machine(&machine);
+  // A second run in one process (a program built on the library) plays the same show.
+  begin_run(machine);
 
   // The captures run from --start to --until; the audio is cut at the same moments, counted in
   // frames since the kit started.
