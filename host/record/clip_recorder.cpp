@@ -53,8 +53,8 @@ const ClipForm* clip_form_for(const std::string& path) {
   return nullptr;
 }
 
-// The palette colours of the first clips' frames are held back until they are known: up to
-// this much of the clip decides its palette.
+// A clip's first frames are held back until its palette is known: their colours, up to this
+// far into the clip, decide it (64 KB a frame held).
 constexpr int kPaletteLookAheadSeconds = 10;
 constexpr std::uint32_t kOpaque = 0xFF000000;
 // Clears the lowest bit of alpha: an entry that differs without changing the colour or counting
