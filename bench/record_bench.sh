@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo
-echo "recording the whole show, $(nproc) CPUs usable, load $(cut -d' ' -f1 /proc/loadavg)"
+echo "recording the whole show (clips: 100 s to 105 s), $(nproc) CPUs usable, load $(cut -d' ' -f1 /proc/loadavg)"
 printf "%-24s %9s %9s %12s %10s\n" "form" "wall s" "speed" "peak MB" "size MB"
 for form in "${forms[@]}"; do
   extension=${form%%:*}
