@@ -25,7 +25,7 @@ class ClipRecorder {
   ClipRecorder(const ClipRecorder&) = delete;
   ClipRecorder& operator=(const ClipRecorder&) = delete;
 
-  // The picture of refresh number refresh of the clip (the first 0, then increasing by one).
+  // The picture of refresh number refresh of the clip (the first 0, then increasing).
   bool add(std::int64_t refresh, const FrameRgb& rgb);
   // The clip ends where refresh begins: writes the rest and puts the file in place. False
   // (error set) when anything failed.
