@@ -25,13 +25,15 @@
 #                  format's unit (GIF: centiseconds, APNG: milliseconds) with its delay to the
 #                  next, runs of the same picture one frame, none shown under what Chromium
 #                  honours (2 cs, 11 ms), every frame's colours those of its --frames picture at
-#                  the clip's scale; an APNG is paletted when the clip's colours fit in 256.
+#                  the clip's scale; one palette when the clip's colours fit in 256 (an APNG's
+#                  then paletted), a GIF's frames their own where the show's palette changes.
 # MODE pipe:       --record - writes Matroska to standard output, read by ffprobe to its end.
 # MODE errors:     a name with no known form, a target that is not a file, a full disk (the run
 #                  stops there), a range without frames, a GIF in the vga look: exit 1 with the reason, nothing left
 #                  behind.
 set -u
 mode=$1 glimbor=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -249,17 +251,27 @@ errors)
   [ -e vga.gif ] && fail "vga.gif left behind"
   ;;
 clip)
-  # FORM SCALE START UNTIL UNITS-A-SECOND SHORTEST-DELAY PNG-COLOUR-TYPE (3: paletted, 2: RGB)
+  # FORM SCALE START UNTIL UNITS-A-SECOND SHORTEST-DELAY COLOURS: for an APNG its PNG colour
+  # type (3: paletted, 2: RGB), for a GIF how many frames have a palette of their own (FFmpeg
+  # gives the first one the global palette again as its own; "many": more than half).
   # The cube's end darkens the palette every other frame; the credits keep theirs.
-  for case in "gif 5x6 64.5 66.5 100 2 -" "apng 1 64.5 66.5 1000 11 2" \
-    "apng 2x3 100 101 1000 11 3"; do
+  for case in "gif 5x6 64.5 66.5 100 2 many" "gif 1 100 101 100 2 1" \
+    "apng 1 64.5 66.5 1000 11 2" "apng 2x3 100 101 1000 11 3"; do
     set -- $case
-    form=$1 scale=$2 units=$5 shortest=$6 colour_type=$7
+    form=$1 scale=$2 units=$5 shortest=$6 colours=$7
     rm -rf f
     "$glimbor" --headless --start $3 --until $4 --record-scale $scale --record c.$form --frames f \
       > /dev/null 2> err.txt || fail "$case: status $?: $(cat err.txt)"
-    [ "$colour_type" = - ] || [ "$(od -An -tu1 -j25 -N1 c.$form | tr -d ' ')" = "$colour_type" ] ||
-      fail "$case: PNG colour type $(od -An -tu1 -j25 -N1 c.$form)"
+    if [ $form = apng ]; then
+      [ "$(od -An -tu1 -j25 -N1 c.$form | tr -d ' ')" = "$colours" ] ||
+        fail "$case: PNG colour type $(od -An -tu1 -j25 -N1 c.$form)"
+    else
+      # shellcheck disable=SC2046
+      set -- $(python3 "$here/gif_blocks.py" c.gif)
+      [ "$2" = 1 ] && [ "$8" = 0 ] || fail "$case: no global palette or no endless loop: $*"
+      [ "$colours" = many ] && [ $(($6 * 2)) -gt "$4" ] || [ "$6" = "$colours" ] ||
+        fail "$case: $6 of $4 frames with a palette of their own"
+    fi
     first=$(ls f | head -n 1 | tr -dc 0-9)
     ffmpeg -v error -start_number $((10#$first)) -i f/frame_%06d.png \
       -vf "format=rgb24,scale=iw*${scale%x*}:ih*${scale#*x}:flags=neighbor" -f framemd5 - |
