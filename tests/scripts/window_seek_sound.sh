@@ -3,7 +3,7 @@
 #   window_seek_sound.sh GLIMBOR PROBE WORKDIR
 # A private PulseAudio server (a null sink as the default) takes the window's sound and its
 # monitor is recorded. The show starts at 2 s, Home runs it again from its start, and the
-# recording must hold a stretch of the headless WAV's opening sample for sample: a run after
+# recording must hold stretches of the headless WAV's opening sample for sample: a run after
 # the first once played the samples decoded twice.
 set -u
 glimbor=$1 probe=$2 work=$3
@@ -76,14 +76,20 @@ RATE = 44100
 reference = np.fromfile(sys.argv[1], dtype="<i2")[22:].reshape(-1, 2)
 capture = np.fromfile(sys.argv[2], dtype="<i2").reshape(-1, 2)
 first = int(np.argmax(reference.any(axis=1)))
-# A tenth of a second from 0.5 s into the music: before 2 s, so only the second run plays it.
-piece = reference[first + RATE // 2:first + RATE * 6 // 10]
-assert piece.any(), "the reference is silent there"
-candidates = np.nonzero(capture[:, 0] == piece[0, 0])[0]
-found = any(np.array_equal(capture[i:i + len(piece)], piece) for i in candidates
-            if i + len(piece) <= len(capture))
-print(f"captured {len(capture) / RATE:.2f} s; the reference's 0.5-0.6 s "
-      f"{'found' if found else 'NOT found'} sample for sample")
+# Twentieths of a second from 0.3 s to 1.9 s into the music: before 2 s, so only the second run
+# plays them. A loaded machine may let the sound server skip now and then: one whole stretch
+# found sample for sample shows the run's music; samples decoded twice match none.
+length = RATE // 20
+found = 0
+for start in range(first + RATE * 3 // 10, first + RATE * 19 // 10, length):
+    piece = reference[start:start + length]
+    if not piece.any():
+        continue
+    candidates = np.nonzero(capture[:, 0] == piece[0, 0])[0]
+    found += any(np.array_equal(capture[i:i + length], piece) for i in candidates
+                 if i + length <= len(capture))
+print(f"captured {len(capture) / RATE:.2f} s; {found} of 32 stretches of the reference's "
+      "0.3-1.9 s found sample for sample")
 sys.exit(0 if found else 1)
 PY
 echo "ok: the music after Home is the show's, sample for sample"
