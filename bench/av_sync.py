@@ -29,8 +29,6 @@ EVENT_GAP = 0.5  # seconds: the first change of a burst is the event
 FIRST_EVENT = 1.0  # seconds: the show's first picture is no event
 SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the capture
 SEARCH_AFTER = 0.25
-# The grab stamps a picture when it takes it; the change came within the grab period before.
-GRAB_PERIOD = 1 / 250
 
 
 def run(cmd):
@@ -58,6 +56,7 @@ def video_frames(path, size):
 
 
 def capture_audio(path):
+    """The recorded sound and its clock: each packet's first sample and its stamp."""
     raw = run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a", "-f",
                "s16le", "-acodec", "pcm_s16le", "-"])
     audio = np.frombuffer(raw, dtype="<i2").reshape(-1, 2)
@@ -69,9 +68,30 @@ def capture_audio(path):
         pts.append(float(p["pts_time"]))
         first.append(count)
         count += int(p["size"]) // 4
-    # The packets' stamps jitter with the server's; a straight line through them is the clock.
-    slope, start = np.polyfit(np.array(first, dtype=float), np.array(pts), 1)
-    return audio, start, slope
+    return audio, SoundClock(np.array(first), np.array(pts))
+
+
+class SoundClock:
+    """When each recorded sample is heard. FFmpeg's pulse input stamps a packet with the time its
+    first sample plays on the sink (the time it is read, moved by the stream's latency, which for
+    a monitor is the sink's queue ahead of its playback, then smoothed). The sink's clock runs
+    apart from the sample count (the null sink keeps time in whole microseconds per block, some
+    100 ppm), and the first second or two of a monitor is the idle sink's prerendered silence: a
+    single straight line through a whole recording puts notes off by several milliseconds, so a
+    note takes the median stamp of the packets within a second of it."""
+
+    REACH = RATE
+
+    def __init__(self, first, pts):
+        self.first, self.start = first, pts - first / RATE
+
+    def at(self, sample):
+        lo, hi = np.searchsorted(self.first, [sample - self.REACH, sample + self.REACH])
+        return float(np.median(self.start[lo:max(hi, lo + 1)])) + sample / RATE
+
+    def drift(self, a, b):
+        """How far the clock moves against the sample count from sample a to sample b, in s."""
+        return self.at(b) - self.at(a) - (b - a) / RATE
 
 
 def stats(frames):
@@ -134,7 +154,7 @@ def main():
     ref_mono = ref.astype(np.float64).sum(axis=1)
     ref_times, ref_frames = video_frames(args.reference_video, args.size)
     ref_mean, ref_bright = stats(ref_frames)
-    cap_audio, cap_start, cap_slope = capture_audio(args.capture)
+    cap_audio, clock = capture_audio(args.capture)
     cap_mono = cap_audio.astype(np.float64).sum(axis=1)
     cap_times, cap_frames = video_frames(args.capture, args.size)
     cap_mean, cap_bright = stats(cap_frames)
@@ -170,7 +190,7 @@ def main():
             events.append(i)
     print(f"reference: {len(events)} picture changes")
 
-    offsets, within, missed, unheard, guess = [], 0, 0, 0, d
+    offsets, times, within, missed, unheard, guess = [], [], 0, 0, 0, d
     print("  show time   picture - note   headless   frame")
     for i in events:
         picture = ref_times[i]
@@ -192,7 +212,7 @@ def main():
             unheard += 1
             continue
         guess = d
-        note_at = cap_start + cap_slope * (sample + d)
+        note_at = clock.at(sample + d)
         use_bright = abs(ref_bright[i] - ref_bright[i - 1]) >= BRIGHT_SHARE_STEP
         level = cap_bright if use_bright else cap_mean
         before = (ref_bright if use_bright else ref_mean)[i - 1]
@@ -207,15 +227,22 @@ def main():
             print(f"  {picture:8.3f} s   (the picture change is not in the grab){tail}")
             missed += marked
             continue
-        shown = cap_times[crossed[0]] - GRAB_PERIOD / 2
+        # The change came between the grab before and this one.
+        j = crossed[0]
+        shown = (cap_times[j] + cap_times[j - 1]) / 2
         offset = shown - note_at
         print(f"  {picture:8.3f} s   {offset * 1e3:+7.1f} ms   {(picture - note) * 1e3:+7.1f} ms"
               f"   {frame * 1e3:4.1f} ms{tail}")
         if marked:
             within += abs(offset) <= frame
             offsets.append(offset)
+            times.append(picture)
     if offsets:
         ms = np.array(offsets) * 1e3
+        if len(offsets) >= 3 and times[-1] - times[0] >= 60:
+            per_100s = np.polyfit(np.array(times), ms, 1)[0] * 100
+            print(f"drift: picture - note moves {per_100s:+.1f} ms per 100 s over show time "
+                  f"{times[0]:.0f} to {times[-1]:.0f} s (a straight line through the events)")
         print(f"summary: {len(offsets)} events, picture - note min {ms.min():+.1f} / median "
               f"{np.median(ms):+.1f} / max {ms.max():+.1f} ms, median |.| "
               f"{np.median(np.abs(ms)):.1f} ms, {within} within their scene's frame, "
