@@ -25,6 +25,11 @@ REFRESH = 1 / 70.086
 BRIGHTNESS_STEP = 40.0
 BRIGHT_SHARE_STEP = 0.02
 BRIGHT_LEVEL = 200
+# A volume change moves a tick's loudness: a stretch of at most this many samples, its
+# waveform the reference's (correlation), set apart from the next by more than the gap.
+LOUDNESS_STRETCH = RATE // 20
+LOUDNESS_GAP = RATE // 200
+SAME_SHAPE = 0.99
 EVENT_GAP = 0.5  # seconds: the first change of a burst is the event
 FIRST_EVENT = 1.0  # seconds: the show's first picture is no event
 SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the capture
@@ -135,6 +140,35 @@ def find_offset(ref_mono, cap_mono, sample, guess, reach=RATE):
     return lo + at - max(sample - half, 0)
 
 
+def loudness_only(ref, cap, unequal, until):
+    """Of the stretches where ref and cap differ (samples unequal, before until): how many
+    differ in loudness alone (short, the same waveform), and where the first other one starts
+    (None: none does)."""
+    unequal = unequal[unequal < until]
+    if not len(unequal):
+        return 0, None
+    stretches = np.split(unequal, np.nonzero(np.diff(unequal) > LOUDNESS_GAP)[0] + 1)
+    for n, stretch in enumerate(stretches):
+        a = ref[stretch[0]:stretch[-1] + 1].astype(np.float64).ravel()
+        b = cap[stretch[0]:stretch[-1] + 1].astype(np.float64).ravel()
+        same_shape = a.std() > 0 and b.std() > 0 and np.corrcoef(a, b)[0, 1] >= SAME_SHAPE
+        if len(stretch) > LOUDNESS_STRETCH or not same_shape:
+            return n, int(stretch[0])
+    return len(stretches), None
+
+
+def one_frame_flashes(times, mean, bright):
+    """The frames far brighter or darker than both neighbours, which are alike."""
+    found = []
+    for i in range(1, len(times) - 1):
+        for level, step in ((mean, BRIGHTNESS_STEP), (bright, BRIGHT_SHARE_STEP)):
+            up, down = level[i] - level[i - 1], level[i] - level[i + 1]
+            if times[i] >= FIRST_EVENT and abs(up) >= step and abs(down) >= step and up * down > 0:
+                found.append(i)
+                break
+    return found
+
+
 def frame_refreshes(frames, i):
     """1 or 2: whether the scene around frame i draws at every refresh or every second one."""
     lo, hi = max(i - 30, 1), min(i + 30, len(frames))
@@ -166,6 +200,7 @@ def main():
         print("sound: nothing recorded")
         return 1
     d = find_offset(ref_mono, cap_mono, ref_first + RATE // 2, cap_first - ref_first)
+    audio_offset = d
     lo = max(0, -d)
     length = min(len(ref), len(cap_audio) - d) - lo
     equal = (ref[lo:lo + length] == cap_audio[lo + d:lo + d + length]).all(axis=1)
@@ -173,10 +208,19 @@ def main():
     begin = first + int(np.argmax(equal[first:]))
     unequal = np.nonzero(~equal[begin:])[0]
     end = begin + (unequal[0] if len(unequal) else length - begin)
-    whole = lo + begin <= ref_first and lo + end >= len(ref) - RATE // 2
     print(f"sound: the recording equals the WAV sample for sample from show time "
           f"{(lo + begin) / RATE:.3f} s to {(lo + end) / RATE:.3f} s of {len(ref) / RATE:.3f} s"
           f"{'' if lo + begin <= ref_first else ' (the music before it is missing)'}")
+    # Past that, only a volume change may differ: the window applies it to the next tick it
+    # mixes, the headless run to the tick at the moment it is made (the ending's fade).
+    louder, broken = loudness_only(ref[lo:lo + length], cap_audio[lo + d:lo + d + length],
+                                   begin + unequal, min(length, len(ref) - lo - RATE // 2))
+    if louder:
+        print(f"sound: after it, {louder} stretches of a tick differ in loudness alone "
+              f"(a volume change on a neighbouring tick)")
+    if broken is not None:
+        print(f"sound: the recording departs from the WAV at show time {(lo + broken) / RATE:.3f} s")
+    whole = lo + begin <= ref_first and broken is None
 
     events = []
     for i in range(1, len(ref_frames)):
@@ -237,6 +281,19 @@ def main():
             within += abs(offset) <= frame
             offsets.append(offset)
             times.append(picture)
+    flashes, lost = one_frame_flashes(ref_times, ref_mean, ref_bright), []
+    for i in flashes:
+        expected = clock.at(int(round(ref_times[i] * RATE)) + audio_offset)
+        use_bright = abs(ref_bright[i] - ref_bright[i - 1]) >= BRIGHT_SHARE_STEP
+        level = cap_bright if use_bright else cap_mean
+        before = (ref_bright if use_bright else ref_mean)[i - 1]
+        peak = (ref_bright if use_bright else ref_mean)[i]
+        window = (cap_times >= expected - SEARCH_BEFORE) & (cap_times <= expected + SEARCH_AFTER)
+        # Seen when some grabbed picture gets half of the way from the level before to it.
+        if not ((level[window] - (before + peak) / 2) * (peak - before) > 0).any():
+            lost.append(ref_times[i])
+    print(f"flashes: {len(flashes)} of one frame in the reference, {len(flashes) - len(lost)} "
+          f"seen in the grab" + "".join(f", lost at {t:.3f} s" for t in lost))
     if offsets:
         ms = np.array(offsets) * 1e3
         if len(offsets) >= 3 and times[-1] - times[0] >= 60:
