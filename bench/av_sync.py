@@ -8,7 +8,8 @@ brightness jumping from one frame to the next). For each, the note is the onset 
 reference's sound nearest to the picture; the capture's sound is matched against the reference
 sample for sample, which places the note on the capture's clock, and the picture change is the
 first grabbed picture past a quarter of the way from the reference's level before to its level
-after. Prints each event's picture time minus note time (headless beside it) and a summary.
+after. Prints each event's picture time minus note time (headless beside it), whether every
+one-frame flash of the reference reached the grab, the events' drift and a summary.
 """
 import argparse
 import json
@@ -29,7 +30,7 @@ BRIGHT_LEVEL = 200
 # waveform the reference's (correlation), set apart from the next by more than the gap.
 LOUDNESS_STRETCH = RATE // 20
 LOUDNESS_GAP = RATE // 200
-SAME_SHAPE = 0.99
+SAME_SHAPE = 0.9
 EVENT_GAP = 0.5  # seconds: the first change of a burst is the event
 FIRST_EVENT = 1.0  # seconds: the show's first picture is no event
 SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the capture
@@ -169,6 +170,18 @@ def one_frame_flashes(times, mean, bright):
     return found
 
 
+def drift_per_100s(times, ms, periods):
+    """The slope of picture - note against show time. Scenes of different frame lengths sit at
+    different levels (a change falls within half its frame of its note), so each length has a
+    level of its own and the slope is common. None when too few events span too short a time."""
+    lengths = np.unique(periods)
+    if len(times) < len(lengths) + 2 or times.max() - times.min() < 60:
+        return None
+    columns = [times] + [(periods == p).astype(np.float64) for p in lengths]
+    solution = np.linalg.lstsq(np.stack(columns, axis=1), ms, rcond=None)[0]
+    return solution[0] * 100
+
+
 def frame_refreshes(frames, i):
     """1 or 2: whether the scene around frame i draws at every refresh or every second one."""
     lo, hi = max(i - 30, 1), min(i + 30, len(frames))
@@ -234,7 +247,7 @@ def main():
             events.append(i)
     print(f"reference: {len(events)} picture changes")
 
-    offsets, times, within, missed, unheard, guess = [], [], 0, 0, 0, d
+    offsets, times, periods, within, missed, unheard, guess = [], [], [], 0, 0, 0, d
     print("  show time   picture - note   headless   frame")
     for i in events:
         picture = ref_times[i]
@@ -281,6 +294,7 @@ def main():
             within += abs(offset) <= frame
             offsets.append(offset)
             times.append(picture)
+            periods.append(frame)
     flashes, lost = one_frame_flashes(ref_times, ref_mean, ref_bright), []
     for i in flashes:
         expected = clock.at(int(round(ref_times[i] * RATE)) + audio_offset)
@@ -296,10 +310,11 @@ def main():
           f"seen in the grab" + "".join(f", lost at {t:.3f} s" for t in lost))
     if offsets:
         ms = np.array(offsets) * 1e3
-        if len(offsets) >= 3 and times[-1] - times[0] >= 60:
-            per_100s = np.polyfit(np.array(times), ms, 1)[0] * 100
-            print(f"drift: picture - note moves {per_100s:+.1f} ms per 100 s over show time "
-                  f"{times[0]:.0f} to {times[-1]:.0f} s (a straight line through the events)")
+        drift = drift_per_100s(np.array(times), ms, np.array(periods))
+        if drift is not None:
+            print(f"drift: picture - note moves {drift:+.1f} ms per 100 s over show time "
+                  f"{times[0]:.0f} to {times[-1]:.0f} s (a straight line through the events, "
+                  f"one level for each frame length)")
         print(f"summary: {len(offsets)} events, picture - note min {ms.min():+.1f} / median "
               f"{np.median(ms):+.1f} / max {ms.max():+.1f} ms, median |.| "
               f"{np.median(np.abs(ms)):.1f} ms, {within} within their scene's frame, "

@@ -12,7 +12,7 @@
 set -u
 glimbor=$1
 shift
-pacing=auto until=125 runs=1 keep=""
+pacing=auto until=196 runs=1 keep=""
 while [ $# -gt 0 ]; do
   case $1 in
     --pacing) pacing=$2; shift 2 ;;
