@@ -35,6 +35,8 @@ EVENT_GAP = 0.5  # seconds: the first change of a burst is the event
 FIRST_EVENT = 1.0  # seconds: the show's first picture is no event
 SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the capture
 SEARCH_AFTER = 0.25
+# Half the grab's period: how far a picture change may be placed from when it came.
+GRAB_HALF = 0.5 / 250
 
 
 def run(cmd):
@@ -247,7 +249,8 @@ def main():
             events.append(i)
     print(f"reference: {len(events)} picture changes")
 
-    offsets, times, periods, within, missed, unheard, guess = [], [], [], 0, 0, 0, d
+    offsets, times, periods, nearest, within, halfway, missed, unheard, guess = \
+        [], [], [], [], 0, 0, 0, 0, d
     print("  show time   picture - note   headless   frame")
     for i in events:
         picture = ref_times[i]
@@ -292,6 +295,10 @@ def main():
               f"   {frame * 1e3:4.1f} ms{tail}")
         if marked:
             within += abs(offset) <= frame
+            halfway += abs(offset) <= frame / 2 + GRAB_HALF
+            # A change can come only as a frame starts: at best, at the start nearest its note.
+            lead = (picture - note) % frame
+            nearest.append(min(lead, frame - lead))
             offsets.append(offset)
             times.append(picture)
             periods.append(frame)
@@ -318,7 +325,9 @@ def main():
         print(f"summary: {len(offsets)} events, picture - note min {ms.min():+.1f} / median "
               f"{np.median(ms):+.1f} / max {ms.max():+.1f} ms, median |.| "
               f"{np.median(np.abs(ms)):.1f} ms, {within} within their scene's frame, "
-              f"{missed} not seen in the grab")
+              f"{halfway} within half of it, {missed} not seen in the grab")
+        print(f"frames: a change as near its note as the scene's frames allow (at the headless "
+              f"run's phase) would give a median |.| of {np.median(nearest) * 1e3:.1f} ms")
     else:
         print(f"summary: no events measured, {missed} not seen in the grab")
     # What does not depend on timing: the sound is the WAV's, whole, and every note is in it.
