@@ -79,5 +79,9 @@ ModuleImage* relink_module(ModuleImage* image, kit::ModulePlayer* player);
 void unlink_module(ModuleImage* image);
 // The image as the program carries it (changed in place by relink_module).
 std::span<std::uint8_t, kModuleImageBytes> show_module_image();
+// Puts the stored bytes back into that image (coded samples, meaningless pointers): relinking
+// decodes the samples in place, so a host that runs the show again in one process needs the
+// image as it was at process start. Only between runs, once unlink_module has run.
+void restore_show_module_image();
 
 }  // namespace glimbor

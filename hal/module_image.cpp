@@ -21,4 +21,9 @@ std::span<std::uint8_t, kModuleImageBytes> show_module_image() {
   return image;
 }
 
+void restore_show_module_image() {
+  const auto image = show_module_image();
+  std::copy(assets::StoredModuleImage.begin(), assets::StoredModuleImage.end(), image.begin());
+}
+
 }  // namespace glimbor

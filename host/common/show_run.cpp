@@ -7,6 +7,7 @@ namespace glimbor::host {
 
 void begin_run(pc::Machine& machine) {
   install_machine(&machine);
+  restore_show_module_image();
   reset_runtime_rand();
   RetraceCounter = 0;
 }

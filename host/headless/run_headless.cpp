@@ -14,7 +14,10 @@
 #include "hal/hal.h"
 #include "host/common/audio_rate.h"
 #include "host/common/escape_control.h"
+#include "host/common/show_run.h"
 #include "host/common/summary.h"
+#include "host/common/vga_timeline.h"
+#include "host/headless/audio_range.h"
 #include "host/headless/headless.h"
 #include "host/headless/progress.h"
 #include "host/headless/run_outputs.h"
@@ -54,6 +57,7 @@ struct StopPoint {
 struct Captured {
   std::optional<pc::Nanos> first;  // the first captured frame's time
   pc::Nanos end = 0;               // the end of the last captured frame
+  std::uint64_t next_refresh = 0;  // the refresh after it
   std::optional<StopPoint> stop;
 };
 
@@ -69,6 +73,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // error exit, the DOS exit service) instead of returning from the show.
 struct Run {
   RunOutputs outputs;
+  AudioRange audio{[this](std::span<const std::int16_t> stereo) { outputs.audio(stereo); }};
   Summary summary;
   pc::Machine* machine = nullptr;
   std::FILE* table = stdout;  // where the summary table goes
@@ -99,6 +104,7 @@ bool finish_run(Run& run, bool stopped_early) {
   if (!ok) {
     std::fprintf(stderr, "glimbor: cannot write the summary table: %s\n", std::strerror(errno));
   }
+  run.audio.flush();
   for (const std::string& failure : run.outputs.finish(run.summary, stopped_early)) {
     std::fprintf(stderr, "glimbor: %s\n", failure.c_str());
     ok = false;
@@ -145,17 +151,25 @@ int run_headless(const Options& options) {
 
   pc::Machine machine(pc::TimeKind::virtual_);
   run.machine = &machine;
-  install_machine(&machine);
+  // A second run in one process (a program built on the library) plays the same show.
+  begin_run(machine);
 
-  // The captures run from --start to --until; the audio is cut at the same moments, counted in
-  // frames since the kit started.
+  // The captures run from --start to --until; the audio is cut where the captured frames' refreshes
+  // begin and end, as a recording holds it under them.
   bool capturing = !options.start;
   bool captures_ended = false;
   if (capturing) run.first_row = 0;
-  std::uint64_t audio_delivered = 0;
-  std::optional<std::uint64_t> audio_first;
-  if (capturing) audio_first = 0;
-  std::uint64_t audio_end = UINT64_MAX;
+  if (capturing) run.audio.begin_at(0);
+  // Audio positions as the recording reckons them: samples on the VGA's time line from power-on,
+  // tied to the device's count at its first audio.
+  std::optional<std::int64_t> capture_origin;
+  std::int64_t audio_delivered = 0;
+  auto audio_at_refresh = [&](std::uint64_t refresh) -> std::uint64_t {
+    if (!capture_origin) return 0;
+    const std::int64_t at =
+        samples_before_refresh(static_cast<std::int64_t>(refresh), kAudioRate) - *capture_origin;
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
+  };
 
   kit::Setup setup;
   setup.scheduler = &machine;
@@ -163,12 +177,10 @@ int run_headless(const Options& options) {
   if (run.outputs.captures_audio() || run.outputs.records()) {
     setup.capture = [&](std::span<const std::int16_t> stereo) {
       run.outputs.record_audio(machine.now(), stereo);
-      const std::uint64_t first = audio_delivered;
-      audio_delivered += stereo.size() / 2;
-      if (!audio_first) return;
-      const std::uint64_t from = std::max(first, *audio_first);
-      const std::uint64_t to = std::min(audio_delivered, audio_end);
-      if (from < to) run.outputs.audio(stereo.subspan(2 * (from - first), 2 * (to - from)));
+      audio_delivered += static_cast<std::int64_t>(stereo.size() / 2);
+      if (!capture_origin)
+        capture_origin = samples_before(machine.now(), kAudioRate) - audio_delivered;
+      run.audio.add(stereo);
     };
   } else {
     setup.audio_discarded = true;  // nobody hears or keeps it: mixed at the lowest rate
@@ -185,12 +197,12 @@ int run_headless(const Options& options) {
   auto start_captures = [&] {
     capturing = true;
     capture_wall_start = std::chrono::steady_clock::now();
-    audio_first = kit::capture_frames_at(machine.now());
     run.first_row = run.summary.scenes.empty() ? 0 : run.summary.scenes.size() - 1;
   };
-  auto end_captures = [&] {
+  // The captures end where refresh `refresh` begins.
+  auto end_captures = [&](std::uint64_t refresh) {
     captures_ended = true;
-    audio_end = kit::capture_frames_at(machine.now());
+    run.audio.end_at(audio_at_refresh(refresh));
   };
 
   run.progress = isatty(STDERR_FILENO) != 0;
@@ -229,7 +241,7 @@ int run_headless(const Options& options) {
     end_scene_row(run.summary.scenes.back(), machine.frames_presented(), music_point_now(),
                   static_cast<double>(machine.now() - scene_start) / kNanosPerSecond);
     if (options.until && step && follows_step(*options.until, *step)) {
-      end_captures();
+      end_captures(captured.next_refresh);
       escape.hold();
     }
   });
@@ -246,16 +258,19 @@ int run_headless(const Options& options) {
     }
     if (!capturing && reached_at_frame(*options.start, frame)) start_captures();
     if (capturing && !captures_ended && options.until && reached_at_frame(*options.until, frame)) {
-      end_captures();
+      end_captures(frame.number);
     }
     if (capturing && !captures_ended) {
+      if (!captured.first) run.audio.begin_at(audio_at_refresh(frame.number));
+      run.audio.seen_until(audio_at_refresh(frame.number));
       run.outputs.frame(frame);
       if (!captured.first) captured.first = frame.time;
       captured.end = frame.time + kFramePeriod;
+      captured.next_refresh = frame.number + 1;
       // A failed write will not get better: the show ends (as a held Escape ends it) rather
       // than running on into outputs that are lost.
       if (run.outputs.failed()) {
-        end_captures();
+        end_captures(captured.next_refresh);
         escape.hold();
       }
     }

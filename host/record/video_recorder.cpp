@@ -9,10 +9,10 @@ extern "C" {
 }
 
 #include "host/common/atomic_output.h"
+#include "host/common/vga_timeline.h"
 #include "host/record/encoder_plan.h"
 #include "host/record/video_audio.h"
 #include "host/record/video_lanes.h"
-#include "host/record/video_timeline.h"
 #include "host/record/webm_display.h"
 
 namespace glimbor::host {

@@ -12,6 +12,7 @@
 #include "host/common/frame_rgb.h"
 #include "host/common/png_writer.h"
 #include "host/common/summary.h"
+#include "host/headless/audio_range.h"
 #include "host/headless/frame_hash.h"
 #include "host/headless/wav_writer.h"
 #include "tests/host/temp_files.h"
@@ -21,6 +22,49 @@ namespace {
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// Audio frame i of the device carries the value i on both channels; the range passes on
+// exactly frames [first, end), however the chunks and the pictures' reports fall.
+TEST(AudioRange, PassesExactlyTheRangeTheFramesPlaceLate) {
+  struct Case {
+    std::uint64_t chunk;                 // audio frames a delivery
+    std::optional<std::uint64_t> first;  // told once 3000 frames have come (none: from 0)
+    std::uint64_t end;                   // 0: none, the run's end flushes
+  };
+  for (const Case c : {Case{100, 2500, 8000}, Case{882, 1234, 8999}, Case{7, std::nullopt, 0},
+                       Case{1000, 2999, 0}, Case{64, 0, 9000}}) {
+    std::vector<std::int16_t> passed;
+    AudioRange range(
+        [&](std::span<const std::int16_t> s) { passed.insert(passed.end(), s.begin(), s.end()); });
+    if (!c.first) range.begin_at(0);
+    std::uint64_t delivered = 0;
+    while (delivered < 12000) {
+      std::vector<std::int16_t> chunk;
+      for (std::uint64_t i = 0; i < c.chunk; ++i) {
+        chunk.push_back(static_cast<std::int16_t>(delivered + i));
+        chunk.push_back(static_cast<std::int16_t>(delivered + i));
+      }
+      range.add(chunk);
+      delivered += c.chunk;
+      if (c.first && delivered >= 3000) range.begin_at(*c.first);
+      // A picture is told a while after its audio: the audio up to 600 frames ago is placed,
+      // and the end is told when the pictures reach it.
+      const std::uint64_t seen = delivered >= 600 ? delivered - 600 : 0;
+      if (c.end > 0 && seen >= c.end) {
+        range.end_at(c.end);
+      } else {
+        range.seen_until(seen);
+      }
+    }
+    range.flush();
+    const std::uint64_t first = c.first.value_or(0);
+    const std::uint64_t end = c.end > 0 ? c.end : delivered;
+    ASSERT_EQ(passed.size(), 2 * (end - first)) << c.chunk;
+    for (std::uint64_t i = 0; i < end - first; ++i) {
+      ASSERT_EQ(passed[2 * i], static_cast<std::int16_t>(first + i)) << c.chunk << " " << i;
+    }
+  }
 }
 
 TEST(FramePicture, WidensSixBitComponents) {

@@ -270,6 +270,27 @@ TEST(HeadlessOutputsDeathTest, TheKitsErrorExitFinishesTheOutputs) {
 }
 
 // A closed terminal (SIGHUP) ends the show like SIGTERM: through Escape held, not by the signal.
+// Relinking decodes the module's samples in place: a second run in one process (a seek, a
+// program built on the library) must still hear the stored samples, not them decoded twice.
+TEST(HeadlessOutputs, ASecondRunInOneProcessPlaysTheSameShow) {
+  Folder dir("second_run");
+  std::string wav[2];
+  std::string hashes[2];
+  for (int run = 0; run < 2; ++run) {
+    Options options;
+    options.headless = true;
+    options.wav_file = dir / "a.wav";
+    options.hashes_file = dir / "h.txt";
+    options.until = ShowPoint{std::nullopt, 2'000'000'000};
+    ASSERT_EQ(run_headless(options), 0);
+    wav[run] = read_text(dir / "a.wav");
+    hashes[run] = read_text(dir / "h.txt");
+  }
+  ASSERT_GT(wav[0].size(), 44u + 4 * 44100u);
+  EXPECT_TRUE(wav[0] == wav[1]);
+  EXPECT_EQ(hashes[0], hashes[1]);
+}
+
 TEST(StopSignalsDeathTest, HangupAsksTheShowToStop) {
   for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
     EXPECT_EXIT(

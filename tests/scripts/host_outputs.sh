@@ -60,7 +60,9 @@ hangup)
   for signal in HUP INT TERM; do
     record=()
     [ $signal = TERM ] && record=(--record r.mkv --record-scale 1)
-    interrupted_run $signal "$glimbor" --headless --hashes - --wav a.wav --json s.json "${record[@]}"
+    # A job a script starts in the background has SIGINT ignored: give it the default.
+    interrupted_run $signal env --default-signal=INT "$glimbor" --headless --hashes - --wav a.wav \
+      --json s.json "${record[@]}"
     grep -qE "^glimbor: interrupted by SIG$signal at [0-9.]+ s of show \(frame [0-9]+, in opening\): the captures hold the show from 0.000 s to [0-9.]+ s$" err.txt ||
       fail "no line saying where SIG$signal stopped the run: $(cat err.txt)"
     [ -f s.json ] || fail "no summary after SIG$signal"
@@ -72,6 +74,17 @@ hangup)
     -of csv=p=0 r.mkv) || fail "the interrupted recording does not read: $(ffprobe -v error r.mkv 2>&1)"
   [ "$frames" -gt 1 ] || fail "the interrupted recording has $frames frames"
   ls -A | grep -q '\.tmp$' && fail "temporary files left: $(ls -A)"
+  # Started ignoring SIGHUP (nohup), the run plays on through one to the show's end.
+  [ -p lines ] || mkfifo lines
+  env --ignore-signal=HUP "$glimbor" --headless --hashes - --json s.json > lines 2> err.txt &
+  pid=$!
+  exec 3< lines
+  read -r first <&3 || fail "no hash line: $(cat err.txt)"
+  kill -HUP "$pid"
+  cat <&3 > /dev/null
+  exec 3<&-
+  wait "$pid" || fail "status $? after SIGHUP under nohup: $(cat err.txt)"
+  grep -q '"circle_transition"' s.json || fail "SIGHUP under nohup ended the show: $(cat err.txt)"
   ;;
 fatal)
   # No core files: the quit signal's default action dumps one.

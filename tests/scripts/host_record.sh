@@ -18,7 +18,7 @@
 #                  screen it restored, with a chapter for each scene and a title.
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
 #                  the --frames picture of its number; the sound of the recording and of the
-#                  WAV fades in over 10 ms.
+#                  WAV fades in over 10 ms, and the two are the same sound.
 # MODE audio:      .flac, .opus and .m4a: the sound alone, aligned with the WAV (FLAC exactly).
 # MODE still:      --still at a scene and at a time equals the --frames picture, scaled.
 # MODE pipe:       --record - writes Matroska to standard output, read by ffprobe to its end.
@@ -263,6 +263,9 @@ range)
       END { if (loud < 1000) { print f ": silent after the rise"; bad = 1 } exit bad }' ||
       fail "the range does not fade in"
   done
+  # The WAV holds the sound under the recorded frames: the recording's sound sample for sample
+  # up to the fade out, whose last sample the two time lines may round apart by one.
+  cmp -s -n $((samples * 4 - rate * 4 / 50)) r.raw w.raw || fail "the range's WAV is not its recording's sound"
   ;;
 audio)
   # The sound alone by extension, timed as in a recording: FLAC is the WAV sample for sample

@@ -23,3 +23,10 @@ foreach(test picture picture_gpu signals escape tap seek pause keys prompt no_so
   set_tests_properties(window_${test} PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "FAIL:")
 endforeach()
 
+
+# The music after a seek, through a sound server of the test's own.
+add_test(NAME window_seek_sound
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.sh 1280x1024x24 bash
+                 ${CMAKE_CURRENT_LIST_DIR}/window_seek_sound.sh $<TARGET_FILE:glimbor>
+                 $<TARGET_FILE:window_probe> ${CMAKE_CURRENT_BINARY_DIR}/window_seek_sound)
+set_tests_properties(window_seek_sound PROPERTIES TIMEOUT 600 FAIL_REGULAR_EXPRESSION "FAIL:")

@@ -35,10 +35,11 @@ start() {
   start_with_sound --no-sound "$@"
 }
 
-# The dummy audio driver answers as a sound device.
+# The dummy audio driver answers as a sound device. A job started in the background here has
+# SIGINT ignored, which the program keeps: the signals test needs the default.
 start_with_sound() {
   new_events
-  "$glimbor" --events events.txt "$@" > out.txt 2> err.txt &
+  env --default-signal=INT "$glimbor" --events events.txt "$@" > out.txt 2> err.txt &
   pid=$!
   wid=$("$probe" wait glimbor "$timeout_s") || fail "no window appeared: $(cat err.txt)"
 }
