@@ -35,6 +35,8 @@ EVENT_GAP = 0.5  # seconds: the first change of a burst is the event
 FIRST_EVENT = 1.0  # seconds: the show's first picture is no event
 SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the capture
 SEARCH_AFTER = 0.25
+# How far an onset found may fall after the note's first sample (the instrument's attack).
+ONSET_STEP = 0.003
 # Half the grab's period: how far a picture change may be placed from when it came.
 GRAB_HALF = 0.5 / 250
 
@@ -256,9 +258,10 @@ def main():
         picture = ref_times[i]
         note = onset_near(ref_mono, picture)
         frame = frame_refreshes(ref_frames, i) * REFRESH
-        # A change that comes, headless, further than a frame from the nearest onset is not
-        # one a note marks (a fade's step, a scene's own timing).
-        marked = abs(picture - note) <= frame
+        # Headless, a change a note marks comes in the first frame seen from the note on, so
+        # within a frame after it. One further away, or before it, is not one a note marks (a
+        # fade's step, a scene's own timing, as the haired font's cut after its still heading).
+        marked = -ONSET_STEP <= picture - note <= frame
         tail = "" if marked else "   (no note marks it: not counted)"
         sample = int(round(note * RATE))
         d = find_offset(ref_mono, cap_mono, sample, guess)
