@@ -26,6 +26,8 @@ REFRESH = 1 / 70.086
 BRIGHTNESS_STEP = 40.0
 BRIGHT_SHARE_STEP = 0.02
 BRIGHT_LEVEL = 200
+# The shortest stretch of sound over which the sink's rate is told.
+CLOCK_SPAN = 20 * RATE
 # A volume change moves a tick's loudness: a stretch of at most this many samples, its
 # waveform the reference's (correlation), set apart from the next by more than the gap.
 LOUDNESS_STRETCH = RATE // 20
@@ -228,6 +230,10 @@ def main():
     print(f"sound: the recording equals the WAV sample for sample from show time "
           f"{(lo + begin) / RATE:.3f} s to {(lo + end) / RATE:.3f} s of {len(ref) / RATE:.3f} s"
           f"{'' if lo + begin <= ref_first else ' (the music before it is missing)'}")
+    a, b = lo + begin + d + RATE, lo + end + d - RATE
+    if b - a >= CLOCK_SPAN:
+        fast = -clock.drift(a, b) / ((b - a) / RATE) * 1e6
+        print(f"sound: the sink plays {fast:+.0f} ppm faster than the clock that stamps it")
     # Past that, only a volume change may differ: the window applies it to the next tick it
     # mixes, the headless run to the tick at the moment it is made (the ending's fade).
     louder, broken = loudness_only(ref[lo:lo + length], cap_audio[lo + d:lo + d + length],
