@@ -47,6 +47,8 @@ struct VideoForm {
 
 // The form for path's extension (any case); null when it has none of the known ones.
 const VideoForm* video_form_for(const std::string& path);
+// path's extension in lower case with its dot ("" when it has none).
+std::string lower_extension(const std::string& path);
 // The known extensions, for messages: ".mkv, .mp4, .webm, ...".
 std::string video_extensions();
 
