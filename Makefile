@@ -7,8 +7,10 @@ BUILD_WEB ?= build-web
 WEB_WORK ?= build-web-work
 FUZZ_RUNS ?= 1000000
 FUZZ_JOBS ?= 3
-# Runs per pacing of the picture-against-sound measurement (125 s each) in make bench.
+# Runs per pacing of the picture-against-sound measurement in make bench, and where each ends
+# (the show ends at 195.9 s: all of it).
 AV_SYNC_RUNS ?= 1
+AV_SYNC_UNTIL ?= 196
 JOBS ?= $(shell nproc)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
@@ -60,7 +62,7 @@ bench: build web web-test-setup
 	scripts/bench_table.sh $(BUILD) $(BUILD)/bench/table.txt
 	bench/record_bench.sh $(BUILD)
 	for m in exact vsync blend; do \
-	  bench/av_sync.sh $(BUILD)/host/glimbor --pacing $$m --runs $(AV_SYNC_RUNS) || exit 1; done
+	  bench/av_sync.sh $(BUILD)/host/glimbor --pacing $$m --until $(AV_SYNC_UNTIL) --runs $(AV_SYNC_RUNS) || exit 1; done
 	node bench/web_load.mjs $(BUILD_WEB) $$(command -v chromium)
 	node bench/web_look.mjs $(BUILD_WEB) $$(command -v chromium)
 

@@ -8,7 +8,8 @@ brightness jumping from one frame to the next). For each, the note is the onset 
 reference's sound nearest to the picture; the capture's sound is matched against the reference
 sample for sample, which places the note on the capture's clock, and the picture change is the
 first grabbed picture past a quarter of the way from the reference's level before to its level
-after. Prints each event's picture time minus note time (headless beside it) and a summary.
+after. Prints each event's picture time minus note time (headless beside it), whether every
+one-frame flash of the reference reached the grab, the events' drift and a summary.
 """
 import argparse
 import json
@@ -25,12 +26,21 @@ REFRESH = 1 / 70.086
 BRIGHTNESS_STEP = 40.0
 BRIGHT_SHARE_STEP = 0.02
 BRIGHT_LEVEL = 200
+# The shortest stretch of sound over which the sink's rate is told.
+CLOCK_SPAN = 20 * RATE
+# A volume change moves a tick's loudness: a stretch of at most this many samples, its
+# waveform the reference's (correlation), set apart from the next by more than the gap.
+LOUDNESS_STRETCH = RATE // 20
+LOUDNESS_GAP = RATE // 200
+SAME_SHAPE = 0.9
 EVENT_GAP = 0.5  # seconds: the first change of a burst is the event
 FIRST_EVENT = 1.0  # seconds: the show's first picture is no event
 SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the capture
 SEARCH_AFTER = 0.25
-# The grab stamps a picture when it takes it; the change came within the grab period before.
-GRAB_PERIOD = 1 / 250
+# How far an onset found may fall after the note's first sample (the instrument's attack).
+ONSET_STEP = 0.003
+# Half the grab's period: how far a picture change may be placed from when it came.
+GRAB_HALF = 0.5 / 250
 
 
 def run(cmd):
@@ -58,6 +68,7 @@ def video_frames(path, size):
 
 
 def capture_audio(path):
+    """The recorded sound and its clock: each packet's first sample and its stamp."""
     raw = run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a", "-f",
                "s16le", "-acodec", "pcm_s16le", "-"])
     audio = np.frombuffer(raw, dtype="<i2").reshape(-1, 2)
@@ -69,9 +80,30 @@ def capture_audio(path):
         pts.append(float(p["pts_time"]))
         first.append(count)
         count += int(p["size"]) // 4
-    # The packets' stamps jitter with the server's; a straight line through them is the clock.
-    slope, start = np.polyfit(np.array(first, dtype=float), np.array(pts), 1)
-    return audio, start, slope
+    return audio, SoundClock(np.array(first), np.array(pts))
+
+
+class SoundClock:
+    """When each recorded sample is heard. FFmpeg's pulse input stamps a packet with the time its
+    first sample plays on the sink (the time it is read, moved by the stream's latency, which for
+    a monitor is the sink's queue ahead of its playback, then smoothed). The sink's clock runs
+    apart from the sample count (the null sink keeps time in whole microseconds per block, some
+    100 ppm), and the first second or two of a monitor is the idle sink's prerendered silence: a
+    single straight line through a whole recording puts notes off by several milliseconds, so a
+    note takes the median stamp of the packets within a second of it."""
+
+    REACH = RATE
+
+    def __init__(self, first, pts):
+        self.first, self.start = first, pts - first / RATE
+
+    def at(self, sample):
+        lo, hi = np.searchsorted(self.first, [sample - self.REACH, sample + self.REACH])
+        return float(np.median(self.start[lo:max(hi, lo + 1)])) + sample / RATE
+
+    def drift(self, a, b):
+        """How far the clock moves against the sample count from sample a to sample b, in s."""
+        return self.at(b) - self.at(a) - (b - a) / RATE
 
 
 def stats(frames):
@@ -115,6 +147,47 @@ def find_offset(ref_mono, cap_mono, sample, guess, reach=RATE):
     return lo + at - max(sample - half, 0)
 
 
+def loudness_only(ref, cap, unequal, until):
+    """Of the stretches where ref and cap differ (samples unequal, before until): how many
+    differ in loudness alone (short, the same waveform), and where the first other one starts
+    (None: none does)."""
+    unequal = unequal[unequal < until]
+    if not len(unequal):
+        return 0, None
+    stretches = np.split(unequal, np.nonzero(np.diff(unequal) > LOUDNESS_GAP)[0] + 1)
+    for n, stretch in enumerate(stretches):
+        a = ref[stretch[0]:stretch[-1] + 1].astype(np.float64).ravel()
+        b = cap[stretch[0]:stretch[-1] + 1].astype(np.float64).ravel()
+        same_shape = a.std() > 0 and b.std() > 0 and np.corrcoef(a, b)[0, 1] >= SAME_SHAPE
+        if len(stretch) > LOUDNESS_STRETCH or not same_shape:
+            return n, int(stretch[0])
+    return len(stretches), None
+
+
+def one_frame_flashes(times, mean, bright):
+    """The frames far brighter or darker than both neighbours, which are alike."""
+    found = []
+    for i in range(1, len(times) - 1):
+        for level, step in ((mean, BRIGHTNESS_STEP), (bright, BRIGHT_SHARE_STEP)):
+            up, down = level[i] - level[i - 1], level[i] - level[i + 1]
+            if times[i] >= FIRST_EVENT and abs(up) >= step and abs(down) >= step and up * down > 0:
+                found.append(i)
+                break
+    return found
+
+
+def drift_per_100s(times, ms, periods):
+    """The slope of picture - note against show time. Scenes of different frame lengths sit at
+    different levels (a change falls within half its frame of its note), so each length has a
+    level of its own and the slope is common. None when too few events span too short a time."""
+    lengths = np.unique(periods)
+    if len(times) < len(lengths) + 2 or times.max() - times.min() < 60:
+        return None
+    columns = [times] + [(periods == p).astype(np.float64) for p in lengths]
+    solution = np.linalg.lstsq(np.stack(columns, axis=1), ms, rcond=None)[0]
+    return solution[0] * 100
+
+
 def frame_refreshes(frames, i):
     """1 or 2: whether the scene around frame i draws at every refresh or every second one."""
     lo, hi = max(i - 30, 1), min(i + 30, len(frames))
@@ -134,7 +207,7 @@ def main():
     ref_mono = ref.astype(np.float64).sum(axis=1)
     ref_times, ref_frames = video_frames(args.reference_video, args.size)
     ref_mean, ref_bright = stats(ref_frames)
-    cap_audio, cap_start, cap_slope = capture_audio(args.capture)
+    cap_audio, clock = capture_audio(args.capture)
     cap_mono = cap_audio.astype(np.float64).sum(axis=1)
     cap_times, cap_frames = video_frames(args.capture, args.size)
     cap_mean, cap_bright = stats(cap_frames)
@@ -146,6 +219,7 @@ def main():
         print("sound: nothing recorded")
         return 1
     d = find_offset(ref_mono, cap_mono, ref_first + RATE // 2, cap_first - ref_first)
+    audio_offset = d
     lo = max(0, -d)
     length = min(len(ref), len(cap_audio) - d) - lo
     equal = (ref[lo:lo + length] == cap_audio[lo + d:lo + d + length]).all(axis=1)
@@ -153,10 +227,23 @@ def main():
     begin = first + int(np.argmax(equal[first:]))
     unequal = np.nonzero(~equal[begin:])[0]
     end = begin + (unequal[0] if len(unequal) else length - begin)
-    whole = lo + begin <= ref_first and lo + end >= len(ref) - RATE // 2
     print(f"sound: the recording equals the WAV sample for sample from show time "
           f"{(lo + begin) / RATE:.3f} s to {(lo + end) / RATE:.3f} s of {len(ref) / RATE:.3f} s"
           f"{'' if lo + begin <= ref_first else ' (the music before it is missing)'}")
+    a, b = lo + begin + d + RATE, lo + end + d - RATE
+    if b - a >= CLOCK_SPAN:
+        fast = -clock.drift(a, b) / ((b - a) / RATE) * 1e6
+        print(f"sound: the sink plays {fast:+.0f} ppm faster than the clock that stamps it")
+    # Past that, only a volume change may differ: the window applies it to the next tick it
+    # mixes, the headless run to the tick at the moment it is made (the ending's fade).
+    louder, broken = loudness_only(ref[lo:lo + length], cap_audio[lo + d:lo + d + length],
+                                   begin + unequal, min(length, len(ref) - lo - RATE // 2))
+    if louder:
+        print(f"sound: after it, {louder} stretches of a tick differ in loudness alone "
+              f"(a volume change on a neighbouring tick)")
+    if broken is not None:
+        print(f"sound: the recording departs from the WAV at show time {(lo + broken) / RATE:.3f} s")
+    whole = lo + begin <= ref_first and broken is None
 
     events = []
     for i in range(1, len(ref_frames)):
@@ -170,15 +257,17 @@ def main():
             events.append(i)
     print(f"reference: {len(events)} picture changes")
 
-    offsets, within, missed, unheard, guess = [], 0, 0, 0, d
+    offsets, times, periods, nearest, within, halfway, missed, unheard, guess = \
+        [], [], [], [], 0, 0, 0, 0, d
     print("  show time   picture - note   headless   frame")
     for i in events:
         picture = ref_times[i]
         note = onset_near(ref_mono, picture)
         frame = frame_refreshes(ref_frames, i) * REFRESH
-        # A change that comes, headless, further than a frame from the nearest onset is not
-        # one a note marks (a fade's step, a scene's own timing).
-        marked = abs(picture - note) <= frame
+        # Headless, a change a note marks comes in the first frame seen from the note on, so
+        # within a frame after it. One further away, or before it, is not one a note marks (a
+        # fade's step, a scene's own timing, as the haired font's cut after its still heading).
+        marked = -ONSET_STEP <= picture - note <= frame
         tail = "" if marked else "   (no note marks it: not counted)"
         sample = int(round(note * RATE))
         d = find_offset(ref_mono, cap_mono, sample, guess)
@@ -192,7 +281,7 @@ def main():
             unheard += 1
             continue
         guess = d
-        note_at = cap_start + cap_slope * (sample + d)
+        note_at = clock.at(sample + d)
         use_bright = abs(ref_bright[i] - ref_bright[i - 1]) >= BRIGHT_SHARE_STEP
         level = cap_bright if use_bright else cap_mean
         before = (ref_bright if use_bright else ref_mean)[i - 1]
@@ -207,19 +296,47 @@ def main():
             print(f"  {picture:8.3f} s   (the picture change is not in the grab){tail}")
             missed += marked
             continue
-        shown = cap_times[crossed[0]] - GRAB_PERIOD / 2
+        # The change came between the grab before and this one.
+        j = crossed[0]
+        shown = (cap_times[j] + cap_times[j - 1]) / 2
         offset = shown - note_at
         print(f"  {picture:8.3f} s   {offset * 1e3:+7.1f} ms   {(picture - note) * 1e3:+7.1f} ms"
               f"   {frame * 1e3:4.1f} ms{tail}")
         if marked:
             within += abs(offset) <= frame
+            halfway += abs(offset) <= frame / 2 + GRAB_HALF
+            # A change can come only as a frame starts: at best, at the start nearest its note.
+            lead = (picture - note) % frame
+            nearest.append(min(lead, frame - lead))
             offsets.append(offset)
+            times.append(picture)
+            periods.append(frame)
+    flashes, lost = one_frame_flashes(ref_times, ref_mean, ref_bright), []
+    for i in flashes:
+        expected = clock.at(int(round(ref_times[i] * RATE)) + audio_offset)
+        use_bright = abs(ref_bright[i] - ref_bright[i - 1]) >= BRIGHT_SHARE_STEP
+        level = cap_bright if use_bright else cap_mean
+        before = (ref_bright if use_bright else ref_mean)[i - 1]
+        peak = (ref_bright if use_bright else ref_mean)[i]
+        window = (cap_times >= expected - SEARCH_BEFORE) & (cap_times <= expected + SEARCH_AFTER)
+        # Seen when some grabbed picture gets half of the way from the level before to it.
+        if not ((level[window] - (before + peak) / 2) * (peak - before) > 0).any():
+            lost.append(ref_times[i])
+    print(f"flashes: {len(flashes)} of one frame in the reference, {len(flashes) - len(lost)} "
+          f"seen in the grab" + "".join(f", lost at {t:.3f} s" for t in lost))
     if offsets:
         ms = np.array(offsets) * 1e3
+        drift = drift_per_100s(np.array(times), ms, np.array(periods))
+        if drift is not None:
+            print(f"drift: picture - note moves {drift:+.1f} ms per 100 s over show time "
+                  f"{times[0]:.0f} to {times[-1]:.0f} s (a straight line through the events, "
+                  f"one level for each frame length)")
         print(f"summary: {len(offsets)} events, picture - note min {ms.min():+.1f} / median "
               f"{np.median(ms):+.1f} / max {ms.max():+.1f} ms, median |.| "
               f"{np.median(np.abs(ms)):.1f} ms, {within} within their scene's frame, "
-              f"{missed} not seen in the grab")
+              f"{halfway} within half of it, {missed} not seen in the grab")
+        print(f"frames: a change as near its note as the scene's frames allow (at the headless "
+              f"run's phase) would give a median |.| of {np.median(nearest) * 1e3:.1f} ms")
     else:
         print(f"summary: no events measured, {missed} not seen in the grab")
     # What does not depend on timing: the sound is the WAV's, whole, and every note is in it.

@@ -12,7 +12,7 @@
 set -u
 glimbor=$1
 shift
-pacing=auto until=125 runs=1 keep=""
+pacing=auto until=196 runs=1 keep=""
 while [ $# -gt 0 ]; do
   case $1 in
     --pacing) pacing=$2; shift 2 ;;
@@ -57,6 +57,14 @@ wait_for() {
   fail "$what did not come up"
 }
 
+# Whether the sink's queue (its latency, in microseconds) is below $1.
+sink_queue_below() {
+  local usec
+  usec=$(LC_ALL=C pactl list sinks | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -n 1)
+  [ -n "$usec" ] && [ "$usec" -lt "$1" ]
+}
+settled_usec=50000
+
 # --- the sound server: a null sink as the default, reached through a socket of our own ---
 mkdir -p "$work/home"
 cat > "$work/server.pa" <<EOF
@@ -99,18 +107,22 @@ for run in $(seq "$runs"); do
   # grey on the way, which keeps the file small. Long input queues: the grab must never wait
   # for the muxer, which waits for the sound's packets (10 ms each) to interleave them.
   ffmpeg -nostdin -hide_banner -loglevel error -copyts \
-    -thread_queue_size 4096 -f x11grab -framerate $grab_rate -video_size 960x720 -i "$DISPLAY" \
+    -thread_queue_size 4096 -f x11grab -draw_mouse 0 -framerate $grab_rate -video_size 960x720 -i "$DISPLAY" \
     -thread_queue_size 4096 -f pulse -sample_rate 44100 -channels 2 -fragment_size 1764 \
     -i avsync.monitor \
     -map 0:v -vf "scale=$analysis_size:flags=area,format=gray" -c:v rawvideo \
     -map 1:a -c:a pcm_s16le -f nut "$capture" > "$work/ffmpeg-$run.log" 2>&1 &
   ffmpeg_pid=$!
   pids+=($ffmpeg_pid)
-  # The grab is under way once its file has grown.
+  # The grab is under way once its file has grown. An idle null sink renders up to two seconds
+  # ahead; once a stream records its monitor the sink keeps only that stream's 10 ms, but what
+  # it rendered before plays out first. The show starts once it has: its sound then goes out
+  # as it would to a device already running.
   for _ in $(seq 200); do
     [ "$(stat -c %s "$capture" 2>/dev/null || echo 0)" -gt 100000 ] && break
     sleep 0.1
   done
+  wait_for "the sink's queue" sink_queue_below $settled_usec
   "$glimbor" --no-prompt --pacing "$pacing" --until "$until" --stats \
     > "$work/window-$run.txt" 2> "$work/window-$run.err"
   window_status=$?

@@ -194,7 +194,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   app.add_option("--record", options.record_file,
                  "Record the show as a video with its sound (- for Matroska on standard output): "
                  ".mkv (lossless FFV1 and FLAC), .mp4 "
-                 "(H.264 and AAC) or .webm (VP9 and Opus)")
+                 "(H.264 and AAC) or .webm (VP9 and Opus); .gif or .apng: a clip, pictures "
+                 "without sound")
       ->type_name("FILE")
       ->check(file_name())
       ->needs(headless)

@@ -105,7 +105,16 @@ bool finish_run(Run& run, bool stopped_early) {
     std::fprintf(stderr, "glimbor: cannot write the summary table: %s\n", std::strerror(errno));
   }
   run.audio.flush();
-  for (const std::string& failure : run.outputs.finish(run.summary, stopped_early)) {
+  // The encoders may still hold frames (a clip: up to its first seconds, until its palette is
+  // known): the wait is told while there is a progress line.
+  const bool told = run.progress && run.outputs.records();
+  if (told) {
+    std::fputs("glimbor: finishing the recording ...", stderr);
+    std::fflush(stderr);
+  }
+  const std::vector<std::string> failures = run.outputs.finish(run.summary, stopped_early);
+  if (told) std::fputs("\r\033[K", stderr);
+  for (const std::string& failure : failures) {
     std::fprintf(stderr, "glimbor: %s\n", failure.c_str());
     ok = false;
   }

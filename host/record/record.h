@@ -1,6 +1,7 @@
 // --record: the show as a video file with its sound, one video frame per presented frame on the
-// VGA's exact frame grid, and the audio of exactly the frames' time (or the sound alone); and
-// --still, one frame as the recording's picture.
+// VGA's exact frame grid, and the audio of exactly the frames' time (or the sound alone, or a
+// clip: the pictures alone as an animated GIF or APNG); and --still, one frame as the
+// recording's picture.
 #pragma once
 
 #include <cstdint>

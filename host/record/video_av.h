@@ -23,12 +23,18 @@ struct AvDeleter {
   void operator()(AVPacket* p) const { av_packet_free(&p); }
   void operator()(SwsContext* s) const { sws_freeContext(s); }
   void operator()(SwrContext* s) const { swr_free(&s); }
+  // An output's: its file is closed first.
+  void operator()(AVFormatContext* f) const {
+    if (f->pb != nullptr) avio_closep(&f->pb);
+    avformat_free_context(f);
+  }
 };
 using CodecContextPtr = std::unique_ptr<AVCodecContext, AvDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, AvDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, AvDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, AvDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, AvDeleter>;
+using OutputFormatPtr = std::unique_ptr<AVFormatContext, AvDeleter>;
 
 // Where encoded packets go (the muxer); false when they cannot be written.
 using PacketSink = std::function<bool(AVPacket& packet)>;

@@ -157,6 +157,7 @@ const std::array<VideoForm, 6>& forms() {
   }};
   return kForms;
 }
+}  // namespace
 
 std::string lower_extension(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -167,7 +168,6 @@ std::string lower_extension(const std::string& path) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
 }
-}  // namespace
 
 const VideoForm* video_form_for(const std::string& path) {
   const std::string ext = lower_extension(path);

@@ -55,6 +55,8 @@ const VideoForm* video_form_for(const std::string& path);
 // The form a recording at quality takes: form itself, or at `fast` the .mkv as lossless H.264
 // in RGB, which takes a third of FFV1's processor time and is as exact.
 const VideoForm& video_form_at(const VideoForm& form, RecordQuality quality);
+// path's extension in lower case with its dot ("" when it has none).
+std::string lower_extension(const std::string& path);
 // The known extensions, for messages: ".mkv, .mp4, .webm, ...".
 std::string video_extensions();
 

@@ -3,10 +3,18 @@
 
 #include <cstring>
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 namespace glimbor::host {
 
 namespace {
 constexpr int kBgr0Bytes = 4;
+// The display aspect of a frame pixel: 4:3 over 320 x 200, each pixel 5 wide and 6 tall.
+constexpr int kPixelAspectWidth = 5;
+constexpr int kPixelAspectHeight = 6;
+constexpr int kMaxAspectTerm = 1 << 30;
 
 // Each frame pixel becomes a scale_x x scale_y block of B, G, R, 0.
 void scale_to_bgr0(const FrameRgb& rgb, int scale_x, int scale_y, AVFrame& picture) {
@@ -30,6 +38,13 @@ void scale_to_bgr0(const FrameRgb& rgb, int scale_x, int scale_y, AVFrame& pictu
   }
 }
 }  // namespace
+
+AVRational picture_sample_aspect(int scale_x, int scale_y) {
+  AVRational aspect;
+  av_reduce(&aspect.num, &aspect.den, static_cast<std::int64_t>(kPixelAspectWidth) * scale_y,
+            static_cast<std::int64_t>(kPixelAspectHeight) * scale_x, kMaxAspectTerm);
+  return aspect;
+}
 
 bool PictureConverter::configure(AVPixelFormat format, int scale_x, int scale_y, Look look,
                                  std::string& error) {

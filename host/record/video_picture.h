@@ -11,6 +11,10 @@
 
 namespace glimbor::host {
 
+// The sample aspect of a picture whose pixels are scale_x x scale_y blocks of a frame pixel:
+// the frame stays 4:3.
+AVRational picture_sample_aspect(int scale_x, int scale_y);
+
 class PictureConverter {
  public:
   // False (error set) when the pixel format cannot be produced.

@@ -10,6 +10,7 @@ extern "C" {
 
 #include "host/common/atomic_output.h"
 #include "host/common/vga_timeline.h"
+#include "host/record/clip_recorder.h"
 #include "host/record/encoder_plan.h"
 #include "host/record/video_audio.h"
 #include "host/record/video_lanes.h"
@@ -18,9 +19,6 @@ extern "C" {
 namespace glimbor::host {
 
 namespace {
-// The display aspect of a frame pixel: 4:3 over 320 x 200, each pixel 5 wide and 6 tall.
-constexpr int kPixelAspectWidth = 5;
-constexpr int kPixelAspectHeight = 6;
 constexpr int kDisplayAspectWidth = 4;
 constexpr int kDisplayAspectHeight = 3;
 constexpr int kMaxTimeBase = 1 << 30;
@@ -30,20 +28,13 @@ constexpr const char* kStandardOutputUrl = "pipe:1";
 // Sound kept from before the first frame: a tenth of a second, several refreshes.
 constexpr int kEarlyPerSecond = 10;
 
-struct FormatDeleter {
-  void operator()(AVFormatContext* f) const {
-    if (f->pb != nullptr) avio_closep(&f->pb);
-    avformat_free_context(f);
-  }
-};
-
 }  // namespace
 
 struct VideoRecorder::State {
   RecordSettings settings;
   const VideoForm* form = nullptr;
   AtomicOutput output;
-  std::unique_ptr<AVFormatContext, FormatDeleter> format;
+  OutputFormatPtr format;
   AVStream* video_stream = nullptr;
   AVStream* audio_stream = nullptr;
   VideoLanes video;
@@ -70,7 +61,8 @@ struct VideoRecorder::State {
     std::string name;
   };
   std::vector<Chapter> chapters;
-  AVRational frame_period{};  // the frames' time base
+  AVRational frame_period{};           // the frames' time base
+  std::unique_ptr<ClipRecorder> clip;  // a clip: the pictures alone, in their own file
   std::string error;
 
   // Unfinished: the muxer closes before the temporary file is removed.
@@ -117,6 +109,12 @@ struct VideoRecorder::State {
 
   bool add(std::int64_t pts, const FrameRgb& rgb) {
     if (!error.empty()) return false;
+    if (clip) {
+      if (!clip->add(pts, rgb)) return fail(clip->error());
+      next_pts = pts + 1;
+      ++frames;
+      return true;
+    }
     std::string step;
     if (video_stream != nullptr && !video.submit(pts, rgb, video_sink, step)) return fail(step);
     next_pts = pts + 1;
@@ -138,9 +136,15 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   const std::string& path = settings.path;
   // Standard output gets Matroska, the one form that streams (MP4 needs to seek back).
   const bool piped = path == kStandardOutput;
+  if (!piped && is_clip_path(path)) {
+    s->clip = ClipRecorder::open(settings, error);
+    if (!s->clip) return nullptr;
+    return std::unique_ptr<VideoRecorder>(new VideoRecorder(std::move(s)));
+  }
   s->form = video_form_for(piped ? std::string(kPipedExtension) : path);
   if (s->form == nullptr) {
-    error = "cannot record " + path + ": the name must end in one of " + video_extensions();
+    error = "cannot record " + path + ": the name must end in one of " + video_extensions() + ", " +
+            clip_extensions();
     return nullptr;
   }
   s->form = &video_form_at(*s->form, settings.quality);
@@ -174,10 +178,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
   av_reduce(&frame_period.num, &frame_period.den, pc::kDotsPerRefresh, pc::kDotClockHz,
             kMaxTimeBase);
   s->frame_period = frame_period;
-  AVRational sample_aspect;
-  av_reduce(&sample_aspect.num, &sample_aspect.den,
-            static_cast<std::int64_t>(kPixelAspectWidth) * settings.scale_y,
-            static_cast<std::int64_t>(kPixelAspectHeight) * settings.scale_x, kMaxTimeBase);
+  const AVRational sample_aspect = picture_sample_aspect(settings.scale_x, settings.scale_y);
   const bool rgb = has_video && av_get_pix_fmt(form.pixel_format) == AV_PIX_FMT_BGR0;
   const auto configure = [&](AVCodecContext& c) {
     c.time_base = frame_period;
@@ -282,6 +283,7 @@ void VideoRecorder::start_chapter(const std::string& name) {
 bool VideoRecorder::add_audio(pc::Nanos now, std::span<const std::int16_t> stereo) {
   State& s = *s_;
   if (!s.error.empty()) return false;
+  if (s.clip) return true;  // a clip has no sound
   const auto count = static_cast<std::int64_t>(stereo.size() / 2);
   s.captured += count;
   if (!s.anchored) {
@@ -311,6 +313,11 @@ bool VideoRecorder::finish(bool fade, std::string& error) {
   std::string step;
   // A container without a single frame is a file players refuse.
   if (s.frames == 0) s.fail("cannot record " + s.settings.path + ": no frame to record");
+  if (s.clip) {
+    if (s.error.empty() && !s.clip->finish(s.next_pts, step)) s.fail(step);
+    error = s.error;
+    return s.error.empty();
+  }
   if (s.error.empty() && s.video_stream != nullptr && !s.video.finish(s.video_sink, step)) {
     s.fail(step);
   }

@@ -3,7 +3,7 @@
 #   host_outputs.sh MODE GLIMBOR WORKDIR
 # MODE hangup:     SIGHUP, SIGINT or SIGTERM in the middle of a run ends it through the show's own
 #                  shutdown: status 128 + the signal, a line saying where it stopped, the WAV's
-#                  header sizes filled in, the summary and a recording written.
+#                  header sizes filled in, the summary, a recording and a clip written.
 # MODE fatal:      the other signals that end the process leave no temporary file.
 # MODE failed:     a run that fails leaves every target as it was and no folder it made.
 # MODE closed:     with standard output closed, nothing meant for it lands in an output file.
@@ -60,6 +60,7 @@ hangup)
   for signal in HUP INT TERM; do
     record=()
     [ $signal = TERM ] && record=(--record r.mkv --record-scale 1)
+    [ $signal = HUP ] && record=(--record r.gif --record-scale 1)
     # A job a script starts in the background has SIGINT ignored: give it the default.
     interrupted_run $signal env --default-signal=INT "$glimbor" --headless --hashes - --wav a.wav \
       --json s.json "${record[@]}"
@@ -73,6 +74,9 @@ hangup)
   frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
     -of csv=p=0 r.mkv) || fail "the interrupted recording does not read: $(ffprobe -v error r.mkv 2>&1)"
   [ "$frames" -gt 1 ] || fail "the interrupted recording has $frames frames"
+  frames=$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 r.gif) ||
+    fail "the interrupted clip does not read: $(ffprobe -v error r.gif 2>&1)"
+  [ "$frames" -gt 1 ] || fail "the interrupted clip has $frames frames"
   ls -A | grep -q '\.tmp$' && fail "temporary files left: $(ls -A)"
   # Started ignoring SIGHUP (nohup), the run plays on through one to the show's end.
   [ -p lines ] || mkfifo lines

@@ -22,12 +22,19 @@
 #                  WAV fades in over 10 ms, and the two are the same sound.
 # MODE audio:      .flac, .opus and .m4a: the sound alone, aligned with the WAV (FLAC exactly).
 # MODE still:      --still at a scene and at a time equals the --frames picture, scaled.
+# MODE clip:       .gif and .apng clips of a range: each frame at its show time rounded to the
+#                  format's unit (GIF: centiseconds, APNG: milliseconds) with its delay to the
+#                  next, runs of the same picture one frame, none shown under what Chromium
+#                  honours (2 cs, 11 ms), every frame's colours those of its --frames picture at
+#                  the clip's scale; one palette when the clip's colours fit in 256 (an APNG's
+#                  then paletted), a GIF's frames their own where the show's palette changes.
 # MODE pipe:       --record - writes Matroska to standard output, read by ffprobe to its end.
 # MODE errors:     a name with no known form, a target that is not a file, a full disk (the run
-#                  stops there), a range without frames: exit 1 with the reason, nothing left
+#                  stops there), a range without frames, a GIF in the vga look: exit 1 with the reason, nothing left
 #                  behind.
 set -u
 mode=$1 glimbor=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -249,7 +256,7 @@ webm_scale)
 errors)
   "$glimbor" --headless --record a.avi > out.txt 2> err.txt
   [ $? = 1 ] || fail "an unknown form did not give status 1"
-  grep -qF "glimbor: --record: cannot record a.avi: the name must end in one of .mkv, .mp4, .webm, .flac, .opus, .m4a" \
+  grep -qF "glimbor: --record: cannot record a.avi: the name must end in one of .mkv, .mp4, .webm, .flac, .opus, .m4a, .gif, .apng" \
     err.txt || fail "message: $(cat err.txt)"
   [ -s out.txt ] && fail "the show ran: $(cat out.txt)"
   mkdir d.mkv
@@ -266,12 +273,71 @@ errors)
   [ -n "$shown" ] && [ "$shown" -lt 1000 ] || fail "the show ran on to frame $shown after the failure"
   [ "$(ls -A)" = "$(printf 'd.mkv\nerr.txt\nout.txt')" ] || fail "left behind: $(ls -A)"
   # A range with no frame in it would make a file players cannot open.
-  for form in mkv mp4 webm; do
+  for form in mkv mp4 webm gif; do
     "$glimbor" --headless --until 0 --no-prompt --record empty.$form > /dev/null 2> err.txt
     [ $? = 1 ] || fail "an empty .$form recording did not give status 1"
     grep -qF "glimbor: --record: cannot record empty.$form: no frame to record" err.txt ||
       fail "message: $(cat err.txt)"
     [ -e empty.$form ] && fail "empty.$form left behind"
+  done
+  "$glimbor" --headless --max-seconds 1 --record-look vga --record vga.gif > out.txt 2> err.txt
+  [ $? = 1 ] || fail "a GIF in the vga look did not give status 1"
+  grep -qF "glimbor: --record: cannot record vga.gif in the vga look: its pictures have far more colours than the 256 of a GIF frame" \
+    err.txt || fail "message: $(cat err.txt)"
+  [ -s out.txt ] && fail "the show ran: $(cat out.txt)"
+  [ -e vga.gif ] && fail "vga.gif left behind"
+  ;;
+clip)
+  # FORM SCALE START UNTIL UNITS-A-SECOND SHORTEST-DELAY COLOURS: for an APNG its PNG colour
+  # type (3: paletted, 2: RGB), for a GIF how many frames have a palette of their own (FFmpeg
+  # gives the first one the global palette again as its own; "many": more than half).
+  # The cube's end darkens the palette every other frame; the credits keep theirs.
+  for case in "gif 5x6 64.5 66.5 100 2 many" "gif 1 100 101 100 2 1" \
+    "apng 1 64.5 66.5 1000 11 2" "apng 2x3 100 101 1000 11 3"; do
+    set -- $case
+    form=$1 scale=$2 units=$5 shortest=$6 colours=$7
+    rm -rf f
+    "$glimbor" --headless --start $3 --until $4 --record-scale $scale --record c.$form --frames f \
+      > /dev/null 2> err.txt || fail "$case: status $?: $(cat err.txt)"
+    if [ $form = apng ]; then
+      [ "$(od -An -tu1 -j25 -N1 c.$form | tr -d ' ')" = "$colours" ] ||
+        fail "$case: PNG colour type $(od -An -tu1 -j25 -N1 c.$form)"
+    else
+      # shellcheck disable=SC2046
+      set -- $(python3 "$here/gif_blocks.py" c.gif)
+      [ "$2" = 1 ] && [ "$8" = 0 ] || fail "$case: no global palette or no endless loop: $*"
+      [ "$colours" = many ] && [ $(($6 * 2)) -gt "$4" ] || [ "$6" = "$colours" ] ||
+        fail "$case: $6 of $4 frames with a palette of their own"
+    fi
+    first=$(ls f | head -n 1 | tr -dc 0-9)
+    ffmpeg -v error -start_number $((10#$first)) -i f/frame_%06d.png \
+      -vf "format=rgb24,scale=iw*${scale%x*}:ih*${scale#*x}:flags=neighbor" -f framemd5 - |
+      awk -F', *' '!/^#/ { print $6 }' > show.md5
+    # Runs of one picture start at their refresh's time rounded to the unit; a run is left out
+    # when the next would follow it too soon (at the start, the next takes the start's place);
+    # the last frame lasts to the clip's end.
+    awk -v u=$units -v m=$shortest -v d=$dots -v c=$clock '
+      function at(k) { return int((2 * k * d * u + c) / (2 * c)) }
+      function keep(t, s) { n++; T[n] = t; S[n] = s }
+      NR > 1 && $1 == last { next }
+      { last = $1; t = at(NR - 1)
+        if (!pending) { pending = 1; ps = t; pm = $1 }
+        else if (t - ps >= m) { keep(ps, pm); ps = t; pm = $1 }
+        else if (n) { ps = t; pm = $1 }
+        else pm = $1 }
+      END { e = at(NR)
+        if (e - ps >= m || !n) { keep(ps, pm); T[n + 1] = e > ps + m ? e : ps + m }
+        else T[n + 1] = e
+        for (i = 1; i <= n; ++i) print T[i], T[i + 1] - T[i], S[i] }' show.md5 > want.txt
+    # ffprobe gives GIF times in centiseconds, APNG times in 1/100000 s.
+    [ $form = gif ] && per=1 || per=100
+    ffmpeg -v error -i c.$form -fps_mode passthrough -pix_fmt rgb24 -f framemd5 - |
+      awk -F', *' '!/^#/ { print $6 }' > clip.md5
+    ffprobe -v error -show_entries packet=pts,duration -of csv=p=0 c.$form |
+      awk -F, -v q=$per '{ print $1 / q, $2 / q }' | paste -d ' ' - clip.md5 > got.txt
+    [ "$(wc -l < want.txt)" -gt 20 ] || fail "$case: only $(wc -l < want.txt) frames"
+    diff want.txt got.txt > diff.txt || fail "$case: frames (time delay picture) differ: $(head diff.txt)"
+    awk -v m=$shortest '$2 < m { exit 1 }' got.txt || fail "$case: a delay under $shortest"
   done
   ;;
 range)
