@@ -179,7 +179,7 @@ const VideoForm* video_form_for(const std::string& path) {
 
 const VideoForm& video_form_at(const VideoForm& form, RecordQuality quality) {
   // Lossless H.264 in RGB: x264's fastest preset, with the arithmetic coder and 4 x 4 intra
-  // blocks, which halve the file for a fifth more processor time.
+  // blocks, which more than halve the file for a third more processor time.
   static const VideoForm kLosslessH264 = [] {
     VideoForm h264 = forms().front();
     h264.video_codec = "H.264";

@@ -45,8 +45,8 @@ struct VideoForm {
   bool container_keeps_audio_delay;
   // WebM keeps the display size in pixels, which the muxer rounds: it is set exactly after.
   bool display_size_in_pixels = false;
-  // Predicting encoders that keep frames in order: threads each of several encoders runs, each
-  // encoder taking runs of frames that start with a key frame. 0: one encoder.
+  // Predicting encoders that keep frames in order: the threads each of several encoders runs at
+  // least, each encoder taking runs of frames that start with a key frame. 0: one encoder.
   int run_threads = 0;
 };
 
