@@ -10,7 +10,8 @@ shift
 glimbor=$build/host/glimbor
 forms=("$@")
 [ ${#forms[@]} -gt 0 ] ||
-  forms=(mkv mkv:scale1 mp4:fast mp4:good mp4:best webm:fast webm:good webm:best gif:clip apng:clip)
+  forms=(mkv mkv:fast mkv:scale1 mp4:fast mp4:good mp4:best webm:fast webm:good webm:best gif:clip
+    apng:clip)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -228,7 +228,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& opt
   std::string record_quality;
   app.add_option("--record-quality", record_quality,
                  "With --record: fast, good (the default) or best; the lossy forms trade speed "
-                 "for size, the lossless .mkv stays exact")
+                 "for size; the .mkv stays exact, at fast as lossless H.264 (three times faster)")
       ->type_name("fast|good|best")
       ->check(CLI::IsMember({"fast", "good", "best"}));
   app.add_option("--json", options.json_file,

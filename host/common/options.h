@@ -25,8 +25,8 @@ enum class Pacing {
   blend       // at each display refresh, the two frames around it mixed by the phase
 };
 
-// How hard --record's lossy encoders work: speed against size (the lossless .mkv is exact at
-// every quality).
+// How hard --record's lossy encoders work: speed against size (the .mkv is exact at every
+// quality: FFV1, at fast lossless H.264).
 enum class RecordQuality { fast, good, best };
 
 struct Options {

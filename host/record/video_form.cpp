@@ -17,6 +17,14 @@ constexpr int kFfv1MinSlices = 4;
 // x264 holds a few frames a thread, about 28 MB each at 1600 x 1200.
 constexpr int kMaxX264Threads = 16;
 constexpr int kMaxVp9Threads = 16;
+// Encoders on lanes, with their threads: what one holds per picture pixel (measured at
+// 1600 x 1200), and the threads each runs at least (x264's frame threads wait on each other
+// beyond a few at this size; VP9's share tiles and rows, and few of them cost the least).
+constexpr int kX264BytesPerPixel = 48;
+constexpr int kX264RgbBytesPerPixel = 60;  // lossless 4:4:4: three full planes
+constexpr int kX264RunThreads = 4;
+constexpr int kVp9BytesPerPixel = 90;
+constexpr int kVp9RunThreads = 2;
 
 const std::array<VideoForm, 6>& forms() {
   static const std::array<VideoForm, 6> kForms = {{
@@ -47,12 +55,12 @@ const std::array<VideoForm, 6>& forms() {
        "libx264",
        "yuv420p",
        false,
-       {{"profile", "high"}},
+       {{"profile", "high"}, {"forced-idr", "1"}},
        {{{{"preset", "ultrafast"}, {"crf", "20"}},
          {{"preset", "veryfast"}, {"crf", "18"}},
          {{"preset", "medium"}, {"crf", "16"}}}},
        {},
-       0,
+       kX264BytesPerPixel,
        kMaxX264Threads,
        0,
        "AAC",
@@ -61,7 +69,9 @@ const std::array<VideoForm, 6>& forms() {
        192000,
        {},
        {{"movflags", "+faststart"}},
-       false},
+       false,
+       false,
+       kX264RunThreads},
       // Opus runs at 48 kHz only: the audio is converted in rate, not in time.
       {".webm",
        "webm",
@@ -69,12 +79,12 @@ const std::array<VideoForm, 6>& forms() {
        "libvpx-vp9",
        "yuv420p",
        false,
-       {{"b", "0"}, {"row-mt", "1"}, {"tile-columns", "2"}},
+       {{"b", "0"}, {"row-mt", "1"}, {"tile-columns", "2"}, {"lag-in-frames", "0"}},
        {{{{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "36"}},
          {{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "30"}},
          {{"deadline", "realtime"}, {"cpu-used", "5"}, {"crf", "26"}}}},
        {},
-       0,
+       kVp9BytesPerPixel,
        kMaxVp9Threads,
        0,
        "Opus",
@@ -84,7 +94,8 @@ const std::array<VideoForm, 6>& forms() {
        {},
        {},
        true,
-       true},
+       true,
+       kVp9RunThreads},
       // The sound alone, timed as in a recording: FLAC holds the capture exactly.
       {".flac",
        "flac",
@@ -164,6 +175,30 @@ const VideoForm* video_form_for(const std::string& path) {
     if (ext == form.extension) return &form;
   }
   return nullptr;
+}
+
+const VideoForm& video_form_at(const VideoForm& form, RecordQuality quality) {
+  // Lossless H.264 in RGB: x264's fastest preset, with the arithmetic coder and 4 x 4 intra
+  // blocks, which more than halve the file for a third more processor time.
+  static const VideoForm kLosslessH264 = [] {
+    VideoForm h264 = forms().front();
+    h264.video_codec = "H.264";
+    h264.video_encoder = "libx264rgb";
+    h264.intra_only = false;
+    h264.video_options = {{"preset", "ultrafast"},
+                          {"qp", "0"},
+                          {"coder", "cabac"},
+                          {"partitions", "i4x4"},
+                          {"forced-idr", "1"}};
+    h264.quality_options = {};
+    h264.unscaled_options = {};
+    h264.encoder_bytes_per_pixel = kX264RgbBytesPerPixel;
+    h264.max_threads = kMaxX264Threads;
+    h264.min_slices = 0;
+    h264.run_threads = kX264RunThreads;
+    return h264;
+  }();
+  return &form == &forms().front() && quality == RecordQuality::fast ? kLosslessH264 : form;
 }
 
 std::string video_extensions() {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/options.h"
+
 namespace glimbor::host {
 
 using CodecOptions = std::vector<std::pair<const char*, const char*>>;
@@ -27,7 +29,7 @@ struct VideoForm {
   // FFV1: at scale 1 the range coder halves the file; on whole-factor blocks the Golomb-Rice
   // coder's runs of repeated pixels do better.
   CodecOptions unscaled_options;
-  // What one encoder holds per picture pixel (intra-only forms: it bounds how many run at once).
+  // What one encoder holds per picture pixel, with its threads: it bounds how many run at once.
   int encoder_bytes_per_pixel;
   int max_threads;  // threads one encoder may run (those of x264 and VP9 each hold frames)
   int min_slices;   // FFV1: slices a frame is cut into at least (more for more threads); 0: none
@@ -43,10 +45,16 @@ struct VideoForm {
   bool container_keeps_audio_delay;
   // WebM keeps the display size in pixels, which the muxer rounds: it is set exactly after.
   bool display_size_in_pixels = false;
+  // Predicting encoders that keep frames in order: the threads each of several encoders runs at
+  // least, each encoder taking runs of frames that start with a key frame. 0: one encoder.
+  int run_threads = 0;
 };
 
 // The form for path's extension (any case); null when it has none of the known ones.
 const VideoForm* video_form_for(const std::string& path);
+// The form a recording at quality takes: form itself, or at `fast` the .mkv as lossless H.264
+// in RGB, which takes a third of FFV1's processor time and is as exact.
+const VideoForm& video_form_at(const VideoForm& form, RecordQuality quality);
 // path's extension in lower case with its dot ("" when it has none).
 std::string lower_extension(const std::string& path);
 // The known extensions, for messages: ".mkv, .mp4, .webm, ...".

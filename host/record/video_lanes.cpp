@@ -8,7 +8,9 @@
 namespace glimbor::host {
 
 namespace {
-// Frames queued on a lane: enough to keep it busy while the show's thread makes the next ones.
+// Frames queued on a lane that takes every n-th frame: enough to keep it busy while the show's
+// thread makes the next ones. A lane taking runs holds a whole run, so that the show's thread
+// can go on to the next lanes' runs while it encodes.
 constexpr std::size_t kJobsPerLane = 3;
 
 bool same_header(const AVCodecContext& a, const AVCodecContext& b) {
@@ -34,22 +36,34 @@ void VideoLanes::stop() {
   lanes_.clear();
 }
 
-bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
-                      const Configure& configure, Look look, int scale_x, int scale_y,
-                      const EncoderPlan& plan, std::string& error) {
+bool VideoLanes::open_plan(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
+                           const Configure& configure, Look look, int scale_x, int scale_y,
+                           std::string& error) {
+  lanes_.clear();
   CodecOptions all = options;
-  const std::string slices = std::to_string(plan.slices);
-  if (plan.slices > 0) all.emplace_back("slices", slices.c_str());
-  threads_ = plan.threads;
-  const int count = form.intra_only ? std::max(plan.lanes, 1) : 1;
-  if (!open_lanes(codec, form, all, configure, look, scale_x, scale_y, count, error)) return false;
-  const bool agree = std::all_of(lanes_.begin(), lanes_.end(),
-                                 [&](const auto& l) { return same_header(*l->codec, context()); });
-  if (!agree) {
+  const std::string slices = std::to_string(plan_.slices);
+  if (plan_.slices > 0) all.emplace_back("slices", slices.c_str());
+  if (!open_lanes(codec, form, all, configure, look, scale_x, scale_y, 1, error)) return false;
+  // Runs are written one after the other: a frame's packet may not wait for later frames.
+  if (plan_.run > 1 && context().has_b_frames > 0) return false;
+  return open_lanes(codec, form, all, configure, look, scale_x, scale_y, plan_.lanes - 1, error);
+}
+
+bool VideoLanes::open(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
+                      const Configure& configure, Look look, int scale_x, int scale_y, int cpus,
+                      std::string& error) {
+  plan_ = plan_encoders(form, kFrameWidth * scale_x, kFrameHeight * scale_y, cpus);
+  const bool planned = open_plan(codec, form, options, configure, look, scale_x, scale_y, error) &&
+                       std::all_of(lanes_.begin(), lanes_.end(), [&](const auto& l) {
+                         return same_header(*l->codec, context());
+                       });
+  if (!planned) {
+    if (!error.empty()) return false;
     // Lanes only work when any of them could have written every frame: else one lane.
-    lanes_.clear();
-    if (!open_lanes(codec, form, all, configure, look, scale_x, scale_y, 1, error)) return false;
+    plan_ = plan_one_encoder(form, cpus);
+    if (!open_plan(codec, form, options, configure, look, scale_x, scale_y, error)) return false;
   }
+  queue_limit_ = std::max(kJobsPerLane, static_cast<std::size_t>(plan_.run));
   stopping_ = false;
   for (auto& lane : lanes_) {
     Lane* l = lane.get();
@@ -76,7 +90,7 @@ bool VideoLanes::open_lanes(const AVCodec& codec, const VideoForm& form,
     c.width = lane->picture.width();
     c.height = lane->picture.height();
     configure(c);
-    c.thread_count = threads_;
+    c.thread_count = plan_.threads;
     if (!open_encoder(c, codec, options, error)) return false;
     lanes_.push_back(std::move(lane));
   }
@@ -146,6 +160,7 @@ void VideoLanes::run_lane(Lane& lane) {
       if (ok) {
         lane.picture.convert(job->rgb, frame);
         frame.pts = job->pts;
+        frame.pict_type = job->key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         ok = encode(lane, &frame, packets, error);
       }
     } else {
@@ -179,13 +194,13 @@ bool VideoLanes::write_ready(std::unique_lock<std::mutex>& lock, const PacketSin
         return true;
       }
     } else if (!expected_.empty()) {
-      // Frame f went to lane f mod n; each lane writes its frames in order, one packet each.
-      Lane& lane =
-          *lanes_[(next_lane_ + lanes_.size() - expected_.size() % lanes_.size()) % lanes_.size()];
+      // Each lane writes its frames in order, one packet each.
+      const auto [pts, index] = expected_.front();
+      Lane& lane = *lanes_[index];
       if (!lane.packets.empty()) {
         packet = std::move(lane.packets.front());
         lane.packets.pop_front();
-        if (packet->pts != expected_.front()) {
+        if (packet->pts != pts) {
           fail("the video encoder's packets are out of order");
           return false;
         }
@@ -213,8 +228,10 @@ bool VideoLanes::write_ready(std::unique_lock<std::mutex>& lock, const PacketSin
 bool VideoLanes::submit(std::int64_t pts, const FrameRgb& rgb, const PacketSink& sink,
                         std::string& error) {
   std::unique_lock lock(mutex_);
-  Lane& lane = *lanes_[next_lane_];
-  ready_.wait(lock, [&] { return !error_.empty() || lane.jobs.size() < kJobsPerLane; });
+  const auto run = static_cast<std::uint64_t>(plan_.run);
+  const std::size_t index = (submitted_ / run) % lanes_.size();
+  Lane& lane = *lanes_[index];
+  ready_.wait(lock, [&] { return !error_.empty() || lane.jobs.size() < queue_limit_; });
   if (error_.empty()) {
     std::unique_ptr<Job> job;
     if (!spare_.empty()) {
@@ -225,9 +242,10 @@ bool VideoLanes::submit(std::int64_t pts, const FrameRgb& rgb, const PacketSink&
     }
     job->pts = pts;
     job->rgb = rgb;
+    job->key = run > 1 && submitted_ % run == 0;
     lane.jobs.push_back(std::move(job));
-    if (lanes_.size() > 1) expected_.push_back(pts);
-    next_lane_ = (next_lane_ + 1) % lanes_.size();
+    if (lanes_.size() > 1) expected_.emplace_back(pts, index);
+    ++submitted_;
     work_.notify_all();
     write_ready(lock, sink, false);
   }
@@ -240,7 +258,7 @@ bool VideoLanes::finish(const PacketSink& sink, std::string& error) {
   ending_ = true;
   work_.notify_all();
   write_ready(lock, sink, true);
-  // Intra lanes: every frame is written; the flushes give nothing more but must end.
+  // Several lanes: every frame is written; the flushes give nothing more but must end.
   if (error_.empty() && lanes_.size() > 1) {
     ready_.wait(lock, [&] {
       return !error_.empty() ||

@@ -1,6 +1,7 @@
-// Video encoding off the show's thread. An encoder whose frames depend on each other runs on
-// one lane with threads of its own; an intra-only encoder runs on the plan's lanes (each with
-// its slice threads), lane i taking every n-th frame, and the packets are put back in order.
+// Video encoding off the show's thread, on the plan's lanes, each an encoder with threads of
+// its own: an intra-only encoder's lane i takes every n-th frame; predicting encoders that keep
+// frames in order take runs of frames in turn, each run opening with a key frame; one that
+// reorders frames runs alone. The packets are put back in order.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/common/frame_rgb.h"
@@ -30,13 +32,14 @@ class VideoLanes {
   VideoLanes(const VideoLanes&) = delete;
   VideoLanes& operator=(const VideoLanes&) = delete;
 
-  // Opens the encoders with options: the plan's lanes of them when the form is intra-only and
-  // they agree on their stream header, else one. False (error set) when the encoder cannot open.
+  // Opens the encoders with options, planned for cpus: the plan's lanes of them when they agree
+  // on their stream header (and a predicting encoder keeps frames in order), else one. False
+  // (error set) when the encoder cannot open.
   bool open(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
-            const Configure& configure, Look look, int scale_x, int scale_y,
-            const EncoderPlan& plan, std::string& error);
+            const Configure& configure, Look look, int scale_x, int scale_y, int cpus,
+            std::string& error);
   const AVCodecContext& context() const { return *lanes_.front()->codec; }
-  int lanes() const { return static_cast<int>(lanes_.size()); }
+  const EncoderPlan& plan() const { return plan_; }
 
   // Queues the frame with its time stamp (in the context's time base), waiting while the lanes
   // are full, and hands every packet ready in stream order to sink.
@@ -48,6 +51,7 @@ class VideoLanes {
   struct Job {
     std::int64_t pts = 0;
     FrameRgb rgb{};
+    bool key = false;  // the first of a run: a key frame
   };
   struct Lane {
     CodecContextPtr codec;
@@ -62,6 +66,10 @@ class VideoLanes {
   bool open_lanes(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
                   const Configure& configure, Look look, int scale_x, int scale_y, int count,
                   std::string& error);
+  // The lanes of plan_ (with the slices it asks for).
+  bool open_plan(const AVCodec& codec, const VideoForm& form, const CodecOptions& options,
+                 const Configure& configure, Look look, int scale_x, int scale_y,
+                 std::string& error);
   void run_lane(Lane& lane);
   bool encode(Lane& lane, const AVFrame* frame, std::vector<PacketPtr>& out, std::string& error);
   void fail(const std::string& what);  // with mutex_ held
@@ -69,14 +77,16 @@ class VideoLanes {
   bool write_ready(std::unique_lock<std::mutex>& lock, const PacketSink& sink, bool wait);
   void stop();
 
-  int threads_ = 1;  // each encoder's
+  EncoderPlan plan_;
   std::vector<std::unique_ptr<Lane>> lanes_;
+  std::size_t queue_limit_ = 0;  // jobs waiting on a lane at most
   std::mutex mutex_;
   std::condition_variable work_;   // lanes wait for jobs
   std::condition_variable ready_;  // the show's thread waits for room and packets
   std::vector<std::unique_ptr<Job>> spare_;
-  std::deque<std::int64_t> expected_;  // intra lanes: the pts of each frame not written yet
-  std::size_t next_lane_ = 0;
+  // Several lanes: the pts of each frame not written yet and the lane that has it.
+  std::deque<std::pair<std::int64_t, std::size_t>> expected_;
+  std::uint64_t submitted_ = 0;
   bool ending_ = false;
   bool stopping_ = false;
   std::string error_;

@@ -147,6 +147,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
             clip_extensions();
     return nullptr;
   }
+  s->form = &video_form_at(*s->form, settings.quality);
   const VideoForm& form = *s->form;
   const bool has_video = form.video_encoder != nullptr;
   const AVCodec* video_codec =
@@ -190,8 +191,6 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
     if (global_header) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };
   if (has_video) {
-    const EncoderPlan plan = plan_encoders(form, kFrameWidth * settings.scale_x,
-                                           kFrameHeight * settings.scale_y, usable_cpus());
     CodecOptions video_options = form.video_options;
     const CodecOptions& quality =
         form.quality_options.at(static_cast<std::size_t>(settings.quality));
@@ -201,7 +200,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const RecordSettings& setting
                            form.unscaled_options.end());
     }
     if (!s->video.open(*video_codec, form, video_options, configure, settings.look,
-                       settings.scale_x, settings.scale_y, plan, error)) {
+                       settings.scale_x, settings.scale_y, usable_cpus(), error)) {
       error = "cannot record " + path + ": " + error;
       return nullptr;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include "host/common/frame_rgb.h"
 #include "host/record/video_form.h"
 
 namespace glimbor::host {
@@ -42,13 +43,26 @@ TEST(EncoderPlan, LosslessLanesStayWithinTheMemoryBound) {
   }
 }
 
-TEST(EncoderPlan, PredictingEncodersRunOneLaneWithBoundedThreads) {
+TEST(EncoderPlan, PredictingEncodersTakeRunsOnLanesWithinTheMemoryBound) {
   for (const char* name : {"a.mp4", "a.webm"}) {
     const VideoForm& f = form(name);
-    EXPECT_EQ(plan_encoders(f, 1600, 1200, 15).lanes, 1) << name;
-    EXPECT_EQ(plan_encoders(f, 1600, 1200, 2).threads, 3) << name;
-    EXPECT_EQ(plan_encoders(f, 1600, 1200, 200).threads, f.max_threads) << name;
-    EXPECT_EQ(plan_encoders(f, 1600, 1200, 8).slices, 0) << name;
+    for (const int cpus : {15, 64}) {
+      const EncoderPlan plan = plan_encoders(f, 1600, 1200, cpus);
+      EXPECT_GT(plan.lanes, 1) << name << " on " << cpus;
+      EXPECT_EQ(plan.run, kRunFrames) << name;
+      EXPECT_GE(plan.threads, f.run_threads) << name;
+      EXPECT_LE(plan.lanes * plan.threads, cpus + cpus / 2) << name;
+      const std::int64_t lane = std::int64_t{f.encoder_bytes_per_pixel} * 1600 * 1200 +
+                                std::int64_t{kRunFrames} * kFrameRgbBytes;
+      EXPECT_LE(plan.lanes * lane, kEncoderMemoryBudget) << name << " on " << cpus;
+    }
+    // Too few CPUs for two lanes: one encoder, its threads bounded.
+    const EncoderPlan two = plan_encoders(f, 1600, 1200, 2);
+    EXPECT_EQ(two.lanes, 1) << name;
+    EXPECT_EQ(two.run, 1) << name;
+    EXPECT_EQ(two.threads, 3) << name;
+    EXPECT_EQ(plan_one_encoder(f, 200).threads, f.max_threads) << name;
+    EXPECT_EQ(plan_one_encoder(f, 8).slices, 0) << name;
   }
 }
 

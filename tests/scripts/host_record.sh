@@ -6,16 +6,17 @@
 #                  1 ms of its place on the VGA's frame grid; as many frames as the run
 #                  presented; three frames equal the --frames pictures scaled 5 x 6 (nearest);
 #                  the FLAC track is the --wav capture sample for sample, then silence to the
-#                  end of the last frame.
+#                  end of the last frame. At quality fast, lossless H.264: the same pictures.
 # MODE mp4:        the same 5 s as H.264 yuv420p and AAC at exactly 25175000/359200 frames a
-#                  second; the sound as long as the pictures within one frame. Then 7 s to 13 s
-#                  as .mp4 and .webm: the video starts at 0, each of the opening's three
-#                  flashes there is on screen within a frame of its note's onset in the file's
-#                  own sound.
+#                  second, its index first; the sound as long as the pictures within one frame.
+#                  Then 7 s to 13 s at quality fast as .mp4 and .webm: every frame decodes
+#                  cleanly, seeking gives the frame decoding gives, the video starts at 0, each
+#                  of the opening's three flashes there is on screen within a frame of its
+#                  note's onset in the file's own sound.
 # MODE webm_scale: VP9 and Opus, shown at 4:3 at any scale; --record-scale 1 keeps 320 x 200
-#                  with a 5:6 sample aspect and the frames' exact pixels; the whole show opens
-#                  on a second of the DOS prompt, silent, and closes on two seconds of the
-#                  screen it restored, with a chapter for each scene and a title.
+#                  with a 5:6 sample aspect and the frames' exact pixels; a recording opens on
+#                  a second of the DOS prompt, silent; the whole show closes on two seconds of
+#                  the screen it restored, with a chapter for each scene and a title.
 # MODE range:      --start 100 --until 105 records the frames of those 5 s, the first of them
 #                  the --frames picture of its number; the sound of the recording and of the
 #                  WAV fades in over 10 ms, and the two are the same sound.
@@ -132,6 +133,18 @@ mkv)
     fail "the FLAC track is not the WAV"
   [ "$(tail -c +$((wav_bytes + 1)) a.raw | tr -d '\000' | wc -c)" = 0 ] ||
     fail "sound after the capture's end"
+  # At --record-quality fast: lossless H.264 in RGB, the very same pictures.
+  "$glimbor" --headless --max-seconds 5 --record b.mkv --no-prompt --record-quality fast \
+    > /dev/null 2> err.txt || fail "fast: status $?: $(cat err.txt)"
+  video=$(probe b.mkv v codec_name profile width height sample_aspect_ratio)
+  [ "$video" = "h264 High 4:4:4 Predictive 1600 1200 1:1" ] || fail "fast video: $video"
+  count=$(ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 b.mkv | wc -l)
+  [ "$count" = "$frames" ] || fail "fast: $count video frames for $frames"
+  for n in 100 200 300; do
+    video_frame b.mkv $n v.rgb
+    picture "f/frame_000$n.png" p.rgb "scale=iw*5:ih*6:flags=neighbor"
+    cmp -s v.rgb p.rgb || fail "fast: frame $n differs from its --frames picture"
+  done
   ;;
 mp4)
   "$glimbor" --headless --max-seconds 5 --record a.mp4 --no-prompt --json s.json > /dev/null \
@@ -139,6 +152,9 @@ mp4)
   frames=$(summary_frames s.json)
   video=$(probe a.mp4 v codec_name pix_fmt width height sample_aspect_ratio nb_frames)
   [ "$video" = "h264 yuv420p 1600 1200 1:1 $frames" ] || fail "video: $video"
+  # Players read the index before the pictures (faststart).
+  [ "$(grep -aobE 'moov|mdat' a.mp4 | head -n 1 | cut -d: -f2)" = moov ] ||
+    fail "the index is not at the start"
   # 25175000 / 359200 in lowest terms.
   for field in r_frame_rate avg_frame_rate; do
     [ "$(probe a.mp4 v $field)" = 125875/1796 ] || fail "$field $(probe a.mp4 v $field)"
@@ -151,12 +167,26 @@ mp4)
     'BEGIN { d = (v - a) * 1e6; exit !(d < p && -d < p) }' ||
     fail "audio $audio_seconds s against video $video_seconds s"
   # Rows 0, 25 and 41 of position 1 each come with a flash, in both lossy forms (the .webm's
-  # Opus has an encoder delay the container keeps).
+  # Opus has an encoder delay the container keeps), at the quality whose encoders take runs of
+  # frames on several lanes (where the machine has the CPUs for them).
   for form in mp4 webm; do
-    "$glimbor" --headless --start 7 --until 13 --record sync.$form --no-prompt > /dev/null \
-      2> err.txt || fail "sync .$form: status $?: $(cat err.txt)"
+    "$glimbor" --headless --start 7 --until 13 --record sync.$form --record-quality fast \
+      --no-prompt > /dev/null 2> err.txt || fail "sync .$form: status $?: $(cat err.txt)"
     [ "$(probe sync.$form v start_time)" = 0.000000 ] ||
       fail ".$form: the video starts at $(probe sync.$form v start_time)"
+    # 6 s: 420 or 421 frames, each decoded without a word from the decoder.
+    count=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
+      -of csv=p=0 sync.$form 2> decode.txt)
+    [ "$count" -ge 420 ] && [ "$count" -le 421 ] || fail ".$form: $count frames decoded in 6 s"
+    [ -s decode.txt ] && fail ".$form does not decode cleanly: $(head -n 3 decode.txt)"
+    # Seeking to a frame's time (in the third run of frames) gives the picture decoding from the
+    # start gives.
+    at=$(ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 sync.$form |
+      sed -n 301p)
+    ffmpeg -v error -ss "$at" -i sync.$form -frames:v 1 -f rawvideo -pix_fmt rgb24 -y sought.rgb ||
+      fail "cannot seek"
+    video_frame sync.$form 300 v.rgb
+    cmp -s sought.rgb v.rgb || fail ".$form: seeking to frame 300 gives another picture"
     flashes=$(flash_frames sync.$form)
     [ "$(echo $flashes | wc -w)" = 3 ] || fail ".$form: flashes in frames $flashes, not three"
     flash_offsets sync.$form "$flashes" > sync.txt
@@ -179,27 +209,33 @@ webm_scale)
     [ "$(probe s.webm v display_aspect_ratio)" = 4:3 ] ||
       fail "webm at $scale: display aspect $(probe s.webm v display_aspect_ratio)"
   done
-  "$glimbor" --headless --record small.mkv --record-scale 1 --json s.json --frames f \
-    --every 5000 > /dev/null 2> err.txt || fail "scale 1 status $?: $(cat err.txt)"
+  # The first 5 s at scale 1: the frames' exact pixels, after a second of the DOS prompt.
+  "$glimbor" --headless --max-seconds 5 --record small.mkv --record-scale 1 --json s.json \
+    --frames f --every 150 > /dev/null 2> err.txt || fail "scale 1 status $?: $(cat err.txt)"
   video=$(probe small.mkv v width height sample_aspect_ratio display_aspect_ratio)
   [ "$video" = "320 200 5:6 4:3" ] || fail "scale 1: $video"
   frames=$(summary_frames s.json)
   count=$(ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 small.mkv |
     wc -l)
-  [ "$count" = $((70 + frames + 140)) ] || fail "$count frames for $frames of the show and the prompt"
-  for n in 0 5000 10000; do
+  [ "$count" = $((70 + frames)) ] || fail "$count frames for $frames of the show and the prompt"
+  for n in 0 150 300; do
     video_frame small.mkv $((70 + n)) v.rgb
     picture f/frame_$(printf %06d $n).png p.rgb
     cmp -s v.rgb p.rgb || fail "frame $n at scale 1 differs from its --frames picture"
   done
   video_frame small.mkv 0 prompt.rgb
-  video_frame small.mkv $((70 + frames + 139)) restored.rgb
   cmp -s prompt.rgb v.rgb && fail "the recording opens on the show, not on the prompt"
-  cmp -s restored.rgb v.rgb && fail "the recording closes on the show, not on the prompt"
-  # Chapters: the DOS prompt, each scene from its first frame, the restored text screen; a title.
-  [ "$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 small.mkv)" = glimbor ] ||
-    fail "title: $(ffprobe -v error -show_entries format_tags=title -of csv=p=0 small.mkv)"
-  ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 small.mkv |
+  video_audio small.mkv small.raw
+  [ "$(head -c $((70 * dots * rate / clock * 4)) small.raw | tr -d '\000' | wc -c)" = 0 ] ||
+    fail "sound under the prompt"
+  # The whole show, its sound alone in .m4a (which keeps chapters): the DOS prompt, each scene
+  # from its first frame, the restored text screen after the show's end; a title.
+  "$glimbor" --headless --record whole.m4a --json s.json > /dev/null 2> err.txt ||
+    fail "whole show status $?: $(cat err.txt)"
+  frames=$(summary_frames s.json)
+  [ "$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 whole.m4a)" = glimbor ] ||
+    fail "title: $(ffprobe -v error -show_entries format_tags=title -of csv=p=0 whole.m4a)"
+  ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 whole.m4a |
     tr ',' ' ' > chapters.txt
   { echo "0 DOS prompt"
     sed 's/"name": "\([a-z_]*\)", "first_frame": \([0-9]*\)/\n\1 \2\n/g' s.json |
@@ -212,9 +248,10 @@ webm_scale)
          if (d > 0.0011 || name[FNR] != $0) { print "chapter " FNR ":" name[FNR] " at " t[FNR] \
            ", not" $0 " at " want; bad = 1 } }
        END { exit bad }' chapters.txt scenes.txt || fail "chapters off the scenes"
-  video_audio small.mkv small.raw
-  [ "$(head -c $((70 * dots * rate / clock * 4)) small.raw | tr -d '\000' | wc -c)" = 0 ] ||
-    fail "sound under the prompt"
+  # Two seconds of the restored screen close it.
+  awk -v a="$(probe whole.m4a a duration)" -v d=$dots -v c=$clock -v n=$((70 + frames + 140)) \
+    'BEGIN { e = a - n * d / c; exit !(e < 0.05 && -e < 0.05) }' ||
+    fail "$(probe whole.m4a a duration) s of sound for $frames frames, the prompt and the close"
   ;;
 errors)
   "$glimbor" --headless --record a.avi > out.txt 2> err.txt
