@@ -66,21 +66,11 @@ sink_queue_below() {
 settled_usec=50000
 
 # --- the sound server: a null sink as the default, reached through a socket of our own ---
-mkdir -p "$work/home"
-cat > "$work/server.pa" <<EOF
-load-module module-null-sink sink_name=avsync rate=44100 format=s16le channels=2
-load-module module-native-protocol-unix auth-anonymous=1 socket=$work/native
-set-default-sink avsync
-EOF
-export HOME=$work/home XDG_RUNTIME_DIR=$work/home XDG_CONFIG_HOME=$work/home
-export PULSE_SERVER=unix:$work/native
-unset PULSE_LATENCY_MSEC
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -F "$work/server.pa" \
-  > "$work/pulseaudio.log" 2>&1 &
-pids+=($!)
-wait_for "PulseAudio" pactl info
-# 0 dB: the monitor then carries the mixed samples unchanged.
-pactl set-sink-volume avsync 100%
+. "$here/../tests/scripts/lib/private_pulse.sh"
+start_private_pulse "$work/home" avsync
+status=$?
+pids+=("$pulse_pid")
+[ $status -eq 0 ] || fail "PulseAudio did not come up: $(cat "$work/home/pulseaudio.log")"
 
 # --- the X server ---
 exec 3> "$work/display"

@@ -28,23 +28,12 @@ separation=60
 "$glimbor" --headless --no-prompt --until 4 --separation $separation --wav reference.wav \
   > headless.txt 2>&1 || fail "the headless run failed: $(cat headless.txt)"
 
-cat > "$server/server.pa" <<PA
-load-module module-null-sink sink_name=seek rate=44100 format=s16le channels=2
-load-module module-native-protocol-unix auth-anonymous=1 socket=$server/native
-set-default-sink seek
-PA
-export HOME=$server XDG_RUNTIME_DIR=$server XDG_CONFIG_HOME=$server PULSE_SERVER=unix:$server/native
-unset PULSE_LATENCY_MSEC SDL_AUDIODRIVER
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -F "$server/server.pa" \
-  > pulseaudio.log 2>&1 &
-server_pid=$!
-deadline=$((SECONDS + timeout_s))
-until pactl info > /dev/null 2>&1; do
-  [ "$SECONDS" -lt "$deadline" ] || fail "PulseAudio did not start: $(cat pulseaudio.log)"
-  sleep 0.1
-done
-# 0 dB: the monitor carries the mixed samples unchanged.
-pactl set-sink-volume seek 100%
+. "$here/lib/private_pulse.sh"
+start_private_pulse "$server" seek
+status=$?
+server_pid=$pulse_pid
+[ $status -eq 0 ] || fail "PulseAudio did not start: $(cat "$server/pulseaudio.log")"
+unset SDL_AUDIODRIVER
 parec -d seek.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 > capture.raw &
 recorder=$!
 
