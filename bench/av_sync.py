@@ -7,7 +7,7 @@ picture changes (flashes, cuts, words coming and going: the share of bright pixe
 brightness jumping from one frame to the next). For each, the note is the onset in the
 reference's sound nearest to the picture; the capture's sound is matched against the reference
 sample for sample, which places the note on the capture's clock, and the picture change is the
-first grabbed picture past a quarter of the way from the reference's level before to its level
+first grabbed picture past half of the way from the reference's level before to its level
 after. Prints each event's picture time minus note time (headless beside it), whether every
 one-frame flash of the reference reached the grab, the events' drift and a summary.
 """
@@ -286,7 +286,9 @@ def main():
         level = cap_bright if use_bright else cap_mean
         before = (ref_bright if use_bright else ref_mean)[i - 1]
         after = (ref_bright if use_bright else ref_mean)[i]
-        threshold = before + (after - before) / 4
+        # Half of the way: a blend of two pictures of moving bright parts holds fewer bright
+        # pixels than either, and can pass a quarter of the way to a change that is not there.
+        threshold = before + (after - before) / 2
         expected = note_at + (picture - note)
         window = np.nonzero((cap_times >= expected - SEARCH_BEFORE) &
                             (cap_times <= expected + SEARCH_AFTER))[0]

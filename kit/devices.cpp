@@ -65,7 +65,11 @@ struct Output {
   // never goes back either, though the display's delay may shrink.
   std::uint64_t reported = 0;
   std::uint64_t start_frame = 0;  // the first frame the output plays (a seek's frame)
-  bool paused = false;            // main thread; while set no pull runs
+  // The scheduler's time of frame 0 by the music's clock: frame f plays, as on the capture
+  // device, at origin + f / rate.
+  Nanos origin = 0;
+  bool first_module = false;  // no module has started since music_init
+  bool paused = false;        // main thread; while set no pull runs
   std::int64_t paused_at = 0;
   // Main thread: the pull count last seen and when (scheduler time) it was first seen; the
   // latest report from the pulls and when it was made, from which a stall goes on by the clock.
@@ -350,12 +354,31 @@ bool start_module(const ConvertedModule& module, const std::array<std::int8_t, 4
       k.silent.tempo = 125;
       silent_tick(k.setup.scheduler->now());
       return true;
-    case DeviceKind::output:
-      // What the audio thread has rendered ahead (less than a tick or a pull) plays out first.
+    case DeviceKind::output: {
+      Output& o = k.output;
+      const std::lock_guard lock(o.render_lock);
+      if (!k.engine.playing()) {
+        // As on the capture device, the module starts on the frame of its moment on the clock:
+        // the silence rendered ahead of it and not yet pulled goes, and had the output already
+        // taken more, the module starts after that and the music's clock moves with it. The
+        // first module's moment is music_init's: in a virtual run opening the sound output and
+        // relinking take no time, and in real time they are no part of the show either.
+        const Nanos now = o.first_module ? k.capture.start : k.setup.scheduler->now();
+        const std::uint64_t first = o.rendered - o.pending.size() / 2;
+        const std::uint64_t due = frames_until(now - o.origin, k.setup.rate);
+        const std::uint64_t at = std::max(first, due);
+        o.pending.assign(2 * static_cast<std::size_t>(at - first), 0);
+        o.rendered = at;
+        if (at != due) o.origin = now - static_cast<Nanos>(at) * kSecond / k.setup.rate;
+      }
+      o.first_module = false;
+      // Otherwise what the audio thread has rendered ahead (less than a tick or a pull) plays
+      // out first.
       if (!k.engine.load(module, panning, error)) return false;
-      k.output.heard = 0;
-      k.output.reported = 0;
+      o.heard = 0;
+      o.reported = 0;
       return true;
+    }
   }
   return false;
 }
@@ -450,6 +473,8 @@ DeviceKind hand_over() {
   o.stalled = false;
   o.start_frame = k.capture.delivered;
   o.pulled_end = o.start_frame;
+  o.origin = k.capture.start;
+  o.first_module = false;
   k.active = DeviceKind::output;
   if (k.setup.output != nullptr && k.setup.output->open(k.setup.rate, output_pull)) {
     return k.active;
@@ -477,7 +502,23 @@ void pause(bool paused) {
   o.paused = paused;
 }
 
+std::optional<Nanos> sound_lag(Nanos picture_delay) {
+  const Kit& k = kit();
+  const Output& o = k.output;
+  if (!k.open || k.active != DeviceKind::output || o.paused || o.stalled || o.pulls.load() == 0 ||
+      !k.engine.playing()) {
+    return std::nullopt;
+  }
+  // The clock's time of the sound heard now, and of the picture up now.
+  const Nanos heard = o.origin + (steady_ns() - o.frame0_time.load());
+  return k.setup.scheduler->now() - picture_delay - heard;
+}
+
 }  // namespace detail
+
+std::optional<Nanos> sound_lag(Nanos picture_delay) {
+  return detail::sound_lag(picture_delay);
+}
 
 std::uint64_t capture_frames_at(Nanos t) {
   const detail::Kit& k = detail::kit();
@@ -533,6 +574,8 @@ int music_init() {
   k.output.pending.clear();
   k.output.rendered = 0;
   k.output.start_frame = 0;
+  k.output.origin = k.capture.start;
+  k.output.first_module = true;
   k.output.pulled_end = 0;
   k.output.heard = 0;
   k.output.reported = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -102,6 +103,13 @@ DeviceKind hand_over_to_output();
 // The output device's sound stops and goes on with the clock's pause, and the row it reports
 // stands still meanwhile. No effect on the other devices.
 void pause_output(bool paused);
+// The output device: how much later the sound is heard than the clock's pictures, whose fields
+// go up picture_delay after they start. The music keeps to the clock as on the capture device
+// (a tick plays at the clock's time of its frame), so a host that holds or slows its clock by
+// this keeps sound and pictures together, and the music in the same step with the pictures as
+// in a virtual run. None while the output has not pulled, is paused or has stalled, no module
+// plays, or another device is in use.
+std::optional<Nanos> sound_lag(Nanos picture_delay);
 // The listener's volume while the kit is open (Setup::volume), percent.
 void set_volume_percent(int percent);
 

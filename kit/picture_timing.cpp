@@ -53,7 +53,7 @@ Nanos picture_seen_at(Nanos now, const std::function<Nanos(Nanos)>& seen_at, boo
   // It stays up until the frame after it goes to the screen, period retraces on.
   Nanos replaced = retrace;
   for (std::int64_t i = 0; i < period; ++i) replaced = clock.next_retrace_start(replaced);
-  return seen_at(retrace) + (replaced - retrace) / 2;
+  return (seen_at(retrace) + seen_at(replaced)) / 2;
 }
 
 }  // namespace glimbor::kit::detail

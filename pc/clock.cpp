@@ -13,6 +13,15 @@ namespace {
 
 enum class Due { none, scanout, event };
 
+constexpr Nanos kMillion = 1'000'000;
+// The rate a host may give the clock: a tenth faster or slower than the steady clock at most.
+constexpr std::int32_t kMaxRatePpm = 100'000;
+
+// n * by / over without overflow for any n a run reaches (over > 0).
+Nanos scaled(Nanos n, Nanos by, Nanos over) {
+  return n / over * by + n % over * by / over;
+}
+
 // Field k has been drawn when retrace k + 1 starts.
 Nanos field_drawn(std::int64_t k) {
   return retrace_start(k + 1);
@@ -104,9 +113,21 @@ void run_due_real(Machine::State& s) {
 Nanos clock_now(const Machine::State& s) {
   if (s.kind == TimeKind::virtual_) return s.virtual_now;
   if (s.paused) return s.paused_now;
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                              s.power_on)
-      .count();
+  const Nanos elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - s.anchor)
+                            .count();
+  if (elapsed <= 0) return s.anchor_now;  // held
+  return s.anchor_now + elapsed + scaled(elapsed, s.rate_ppm, kMillion);
+}
+
+std::chrono::steady_clock::time_point clock_steady_at(const Machine::State& s, Nanos t) {
+  const auto from = [](Nanos n) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::nanoseconds(n));
+  };
+  if (s.paused) return std::chrono::steady_clock::now() + from(t - s.paused_now);
+  const Nanos d = t - s.anchor_now;
+  return s.anchor + from(d - scaled(d, s.rate_ppm, kMillion + s.rate_ppm));
 }
 
 void clock_wait_until(Machine::State& s, Nanos t) {
@@ -123,16 +144,15 @@ void clock_wait_until(Machine::State& s, Nanos t) {
     if (s.sleep) {
       s.sleep(wake);
     } else {
-      std::this_thread::sleep_until(s.power_on + std::chrono::nanoseconds(wake));
+      std::this_thread::sleep_until(clock_steady_at(s, wake));
     }
   }
 }
 
 void clock_switch_to_real(Machine::State& s) {
   if (s.kind == TimeKind::real) return;
-  s.power_on = std::chrono::steady_clock::now() -
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                   std::chrono::nanoseconds(s.virtual_now));
+  s.anchor = std::chrono::steady_clock::now();
+  s.anchor_now = s.virtual_now;
   s.kind = TimeKind::real;
 }
 
@@ -145,9 +165,25 @@ void clock_pause(Machine::State& s) {
 void clock_resume(Machine::State& s) {
   if (!s.paused) return;
   s.paused = false;
-  s.power_on = std::chrono::steady_clock::now() -
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                   std::chrono::nanoseconds(s.paused_now));
+  s.anchor = std::chrono::steady_clock::now();
+  s.anchor_now = s.paused_now;
+}
+
+void clock_set_rate(Machine::State& s, std::int32_t ppm) {
+  if (s.kind != TimeKind::real) return;
+  if (!s.paused && s.anchor < std::chrono::steady_clock::now()) {
+    s.anchor_now = clock_now(s);
+    s.anchor = std::chrono::steady_clock::now();
+  }
+  s.rate_ppm = std::clamp(ppm, -kMaxRatePpm, kMaxRatePpm);
+}
+
+void clock_hold(Machine::State& s, Nanos d) {
+  if (s.kind != TimeKind::real || s.paused || d <= 0) return;
+  s.anchor_now = clock_now(s);
+  s.anchor =
+      std::max(s.anchor, std::chrono::steady_clock::now()) +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(d));
 }
 
 void clock_port_access(Machine::State& s) {

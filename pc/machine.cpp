@@ -15,7 +15,7 @@ constexpr std::uint8_t kScanEnterRelease = 0x1C | kScanRelease;
 
 }  // namespace
 
-Machine::State::State(TimeKind k) : kind(k), power_on(std::chrono::steady_clock::now()) {}
+Machine::State::State(TimeKind k) : kind(k), anchor(std::chrono::steady_clock::now()) {}
 
 Machine::Machine(TimeKind kind) : s_(std::make_unique<State>(kind)) {
   State& s = *s_;
@@ -66,6 +66,17 @@ void Machine::resume() {
 }
 bool Machine::paused() const {
   return s_->paused;
+}
+void Machine::set_clock_rate(std::int32_t ppm) {
+  clock_set_rate(*s_, ppm);
+}
+void Machine::hold_clock(Nanos d) {
+  clock_hold(*s_, d);
+}
+Nanos Machine::steady_time_of(Nanos t) const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             clock_steady_at(*s_, t).time_since_epoch())
+      .count();
 }
 
 void Machine::delay_ms(std::uint32_t ms) {

@@ -27,7 +27,12 @@ struct Machine::State {
 
   // The clock.
   TimeKind kind;
-  std::chrono::steady_clock::time_point power_on;
+  // Real time: the clock read anchor_now at the steady moment anchor, and runs rate_ppm parts
+  // per million faster than the steady clock since (an anchor in the future: it stands still
+  // until then).
+  std::chrono::steady_clock::time_point anchor;
+  Nanos anchor_now = 0;
+  std::int32_t rate_ppm = 0;
   Nanos virtual_now = 0;
   bool paused = false;  // real time: the clock stands at paused_now
   Nanos paused_now = 0;
@@ -79,6 +84,12 @@ void clock_switch_to_real(Machine::State& s);
 // Real time only: the clock stands still from clock_pause to clock_resume.
 void clock_pause(Machine::State& s);
 void clock_resume(Machine::State& s);
+// Real time only: the clock runs ppm parts per million faster than the steady clock from now.
+void clock_set_rate(Machine::State& s, std::int32_t ppm);
+// Real time only: the clock stands still for d from now (after any hold under way).
+void clock_hold(Machine::State& s, Nanos d);
+// Real time: the steady moment at which the clock reads t, at its present rate.
+std::chrono::steady_clock::time_point clock_steady_at(const Machine::State& s, Nanos t);
 
 // BIOS video (bios_video.cpp).
 void bios_clear_for_mode(Machine::State& s);

@@ -128,8 +128,8 @@ class Machine final : public kit::Scheduler {
   // The clock. Event handlers and the display callback run at interrupt time: there, waits and
   // port accesses do not move the clock and run no other events.
   TimeKind time_kind() const;
-  Nanos now() const override;  // in real time safe from any thread: it reads the steady clock
-  void wait_until(Nanos t);    // runs every event due up to t (retraces, timer interrupts)
+  Nanos now() const override;
+  void wait_until(Nanos t);  // runs every event due up to t (retraces, timer interrupts)
   void delay_ms(std::uint32_t ms);
   // A seek: the clock changes from virtual to real time, once, going on from the time reached
   // (a wait under way when a handler calls this ends in real time). No effect in real time.
@@ -140,6 +140,14 @@ class Machine final : public kit::Scheduler {
   void pause();
   void resume();
   bool paused() const;
+  // Real time: the clock runs ppm parts per million faster (negative: slower) than the steady
+  // clock from now on, and stands still for d from now; a host keeps the clock with the sound
+  // output's this way. No effect in virtual time.
+  void set_clock_rate(std::int32_t ppm);
+  void hold_clock(Nanos d);
+  // Real time: the steady clock's time (ns since its epoch) at which the clock reads t, at the
+  // rate it has now.
+  Nanos steady_time_of(Nanos t) const;
 
   // kit::Scheduler: the interval timer's interrupt, as the music kit programs it.
   int at(Nanos t, std::function<void()> handler) override;

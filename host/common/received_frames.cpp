@@ -46,7 +46,8 @@ pc::Nanos steady_now() {
       .count();
 }
 
-void ReceivedFrames::receive(const pc::Frame& f, std::shared_ptr<const OverlayLayer> overlay) {
+void ReceivedFrames::receive(const pc::Frame& f, std::shared_ptr<const OverlayLayer> overlay,
+                             std::optional<pc::Nanos> starts_at) {
   // The field began a refresh before its frame arrives, and a little more when the show's
   // thread woke late.
   const pc::Nanos offset = steady_now() - kContentPeriod - f.time;
@@ -63,7 +64,11 @@ void ReceivedFrames::receive(const pc::Frame& f, std::shared_ptr<const OverlayLa
     }
   }
   if (r == nullptr) r = std::make_shared<ReceivedFrame>();
-  if (!offset_ || offset < *offset_ || offset > *offset_ + kResync) offset_ = offset;
+  if (starts_at) {
+    offset_ = *starts_at - f.time;
+  } else if (!offset_ || offset < *offset_ || offset > *offset_ + kResync) {
+    offset_ = offset;
+  }
   r->stamp = {received_++, f.time + *offset_};
   r->overlay = std::move(overlay);
   r->graphics = f.video_mode == pc::kModeGraphics320x200 && f.pixels != nullptr &&

@@ -41,8 +41,11 @@ class ReceivedFrames {
   static constexpr std::size_t kKept = 6;
 
   // The show's thread: a frame once its field has been drawn (or a picture of the window's own,
-  // whose time is 0).
-  void receive(const pc::Frame& frame, std::shared_ptr<const OverlayLayer> overlay = nullptr);
+  // whose time is 0). starts_at: the steady-clock time of the field's start, where the show's
+  // clock tells it (a clock that holds or changes its rate); otherwise reckoned from when the
+  // frames arrive.
+  void receive(const pc::Frame& frame, std::shared_ptr<const OverlayLayer> overlay = nullptr,
+               std::optional<pc::Nanos> starts_at = std::nullopt);
   // The show has ended: waits end at once.
   void finish();
   bool finished() const;

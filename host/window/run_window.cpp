@@ -104,6 +104,11 @@ int run_window(const Options& options) {
   const bool exact = choice.pacing == Pacing::exact;
   const bool vsync = window->waits_for_refresh();
   pc::Nanos next_refresh = steady_now() + refresh;
+  // At the refreshes, a field goes up with the first that comes a frame and the hand-over after
+  // its start (the pacer's rule); blended, once it makes half the picture, half a frame sooner.
+  const pc::Nanos refresh_lead =
+      kContentPeriod + kHandOver + (choice.pacing == Pacing::blend ? kContentPeriod / 2 : 0);
+  pc::Nanos present_delay = 0;  // from the refresh a present is for to its picture up
   Look look = window->look();
   while (!frames.finished()) {
     window->pump([&](const SDL_Event& e) {
@@ -144,9 +149,17 @@ int run_window(const Options& options) {
       stats.presented(steady_seconds());
       stats.first_picture(steady_seconds() - wall_start);
       const pc::Nanos shown = steady_now();
-      const pc::Nanos content = a->stamp.time + kContentPeriod * p->weight / kBlendOne;
+      // A blend of a and b stands for the moment between them: a alone is the middle of a's
+      // time on the display, half a frame after its field's start; the field starts that much
+      // earlier than the picture shows.
+      const pc::Nanos content = a->stamp.time + kContentPeriod * p->weight / kBlendOne +
+                                (choice.pacing == Pacing::blend ? kContentPeriod / 2 : 0);
       const pc::Nanos before = link.shown_after();
       link.set_shown_after(before + (shown - content - before) / kDelaySmoothing);
+      if (!exact) {
+        present_delay += (shown - at - present_delay) / kDelaySmoothing;
+        link.set_refreshes(at, refresh, refresh_lead, present_delay);
+      }
     }
     if (exact) {
       // The frame due is late: wait for it rather than ask again at once.

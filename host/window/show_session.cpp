@@ -22,6 +22,7 @@
 #include "host/common/show_point.h"
 #include "host/common/show_run.h"
 #include "host/common/show_timeline.h"
+#include "host/common/sound_clock.h"
 #include "host/common/study_overlay.h"
 #include "host/common/study_view.h"
 #include "host/common/summary.h"
@@ -167,7 +168,8 @@ class Session {
   std::optional<std::string> study_key(const SDL_Event& e);
   std::string volume_event() const;
   // The frame shown (in the chosen view, with what is drawn over it).
-  void present(const pc::Frame& frame, std::optional<std::size_t> step);
+  void present(const pc::Frame& frame, std::optional<std::size_t> step,
+               std::optional<pc::Nanos> starts_at = std::nullopt);
   std::shared_ptr<const OverlayLayer> overlay(const pc::Frame& frame,
                                               std::optional<std::size_t> step);
 
@@ -302,8 +304,9 @@ std::shared_ptr<const OverlayLayer> Session::overlay(const pc::Frame& frame,
   return layer;
 }
 
-void Session::present(const pc::Frame& frame, std::optional<std::size_t> step) {
-  window_.show(study_frame(view_, frame, view_picture_), overlay(frame, step));
+void Session::present(const pc::Frame& frame, std::optional<std::size_t> step,
+                      std::optional<pc::Nanos> starts_at) {
+  window_.show(study_frame(view_, frame, view_picture_), overlay(frame, step), starts_at);
 }
 
 void Session::set_paused_title() {
@@ -397,8 +400,9 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
   // the window's own delay comes on top, and the row a picture shows is the one heard halfway
   // through its time on the display.
   live_ = false;
-  setup.seen_at = [this](pc::Nanos t) {
-    return pc::field_seen_from(t) + (live_ ? window_.shown_after() : 0);
+  setup.seen_at = [this, &machine](pc::Nanos t) {
+    const pc::Nanos field = pc::field_seen_from(t);
+    return field + (live_ ? window_.seen_after(machine.steady_time_of(field)) : 0);
   };
   setup.seen_halfway = true;
   setup.volume = muted_ ? 0 : volume_;
@@ -576,10 +580,12 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
     last_frame_ = frame.number;
     current_ = &frame;
     current_step_ = sequence.step();
-    present(frame, current_step_);
     if (sequence.live()) {
+      present(frame, current_step_, machine.steady_time_of(frame.time));
+      keep_clock_with_sound(machine, window_.shown_after());
       take_events(handle);
     } else {
+      present(frame, current_step_);
       pause(machine, sequence, handle);  // arrived paused: frame by frame
     }
     current_ = nullptr;

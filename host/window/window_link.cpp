@@ -48,6 +48,17 @@ void WindowLink::announce_now(std::string event) {
   events_due_.emplace_back(std::nullopt, std::move(event));
 }
 
+pc::Nanos WindowLink::seen_after(pc::Nanos field_start) const {
+  const pc::Nanos period = refresh_period_.load(std::memory_order_relaxed);
+  if (period <= 0) return shown_after();
+  const pc::Nanos earliest = field_start + refresh_lead_.load(std::memory_order_relaxed);
+  const pc::Nanos one = refresh_one_.load(std::memory_order_relaxed);
+  // The first refresh at or after earliest, whichever side of the known one it falls.
+  const pc::Nanos from_one = earliest - one;
+  const pc::Nanos k = from_one >= 0 ? (from_one + period - 1) / period : -(-from_one / period);
+  return one + k * period + refresh_delay_.load(std::memory_order_relaxed) - field_start;
+}
+
 void WindowLink::presented(std::uint64_t number) {
   std::lock_guard lock(mutex_);
   if (!presented_ || number > *presented_) presented_ = number;

@@ -30,8 +30,10 @@ class WindowLink {
   WindowLink(pc::Nanos shown_after, EventLog& log) : log_(log), shown_after_(shown_after) {}
 
   // --- The show's thread. ---
-  void show(const pc::Frame& frame, std::shared_ptr<const OverlayLayer> overlay = nullptr) {
-    frames_.receive(frame, std::move(overlay));
+  // starts_at: as ReceivedFrames::receive takes it.
+  void show(const pc::Frame& frame, std::shared_ptr<const OverlayLayer> overlay = nullptr,
+            std::optional<pc::Nanos> starts_at = std::nullopt) {
+    frames_.receive(frame, std::move(overlay), starts_at);
   }
   // Hands every event that has come to handler, in order.
   void events(const std::function<void(const SDL_Event&)>& handler);
@@ -41,6 +43,10 @@ class WindowLink {
   void hide();
   // From a field's start to its picture on the display, as the window measures it.
   pc::Nanos shown_after() const { return shown_after_.load(std::memory_order_relaxed); }
+  // From the start of a field (at that steady-clock time) to its picture on the display: where
+  // the window presents at the display's refreshes, the refresh that takes it up, else
+  // shown_after().
+  pc::Nanos seen_after(pc::Nanos field_start) const;
   // The sound output's delay at the end of the show, and where the figure comes from.
   void set_sound_latency(pc::Nanos latency, const char* source) {
     sound_latency_ = latency;
@@ -67,6 +73,15 @@ class WindowLink {
   // Frame number (as received) has been presented.
   void presented(std::uint64_t number);
   void set_shown_after(pc::Nanos delay) { shown_after_.store(delay, std::memory_order_relaxed); }
+  // Presents go at the display's refreshes: one of them (steady-clock time) and their period; a
+  // field is taken up by the first refresh lead or more after its start, and seen delay after
+  // that refresh.
+  void set_refreshes(pc::Nanos one, pc::Nanos period, pc::Nanos lead, pc::Nanos delay) {
+    refresh_one_.store(one, std::memory_order_relaxed);
+    refresh_period_.store(period, std::memory_order_relaxed);
+    refresh_lead_.store(lead, std::memory_order_relaxed);
+    refresh_delay_.store(delay, std::memory_order_relaxed);
+  }
   pc::Nanos sound_latency() const { return sound_latency_; }
   const char* sound_source() const { return sound_source_; }
 
@@ -83,6 +98,10 @@ class WindowLink {
   std::vector<std::pair<std::optional<std::uint64_t>, std::string>> events_due_;
   std::optional<std::uint64_t> presented_;
   std::atomic<pc::Nanos> shown_after_;
+  std::atomic<pc::Nanos> refresh_one_{0};
+  std::atomic<pc::Nanos> refresh_period_{0};  // 0: presents go when each frame is due
+  std::atomic<pc::Nanos> refresh_lead_{0};
+  std::atomic<pc::Nanos> refresh_delay_{0};
   std::atomic<pc::Nanos> sound_latency_{0};
   std::atomic<const char*> sound_source_{"no sound output"};
   const char* pacing_ = "";

@@ -22,6 +22,25 @@ std::vector<std::string> logged(const std::filesystem::path& path) {
   return events;
 }
 
+// Presenting at the display's refreshes (one at 1000, every 100): a field goes up with the first
+// refresh its lead or more after its start, and is seen the present's delay after that refresh.
+// Presenting when each frame is due: the measured delay.
+TEST(WindowLink, AFieldIsSeenAtTheRefreshThatTakesItUp) {
+  EventLog log;
+  WindowLink link(17, log);
+  EXPECT_EQ(link.seen_after(5000), 17);
+  link.set_refreshes(1000, 100, 30, 2);
+  struct Case {
+    pc::Nanos field_start;
+    pc::Nanos seen_after;
+  };
+  for (const Case c :
+       {Case{1000, 102}, Case{970, 32}, Case{971, 131}, Case{470, 32}, Case{471, 131},
+        Case{-31, 33}, Case{-30, 32}, Case{-29, 131}, Case{5070, 32}}) {
+    EXPECT_EQ(link.seen_after(c.field_start), c.seen_after) << c.field_start;
+  }
+}
+
 TEST(WindowLink, EventsWaitForTheirPictureAndKeepTheirOrder) {
   const std::filesystem::path path = temp_path("events.txt");
   EventLog log;

@@ -476,6 +476,44 @@ TEST(OutputDevice, ASlowStartIsNoStall) {
             "Music kit: the sound output stopped taking audio; the music goes on by the clock\n");
 }
 
+// The music keeps to the clock as on the capture device: the first module plays from
+// music_init's moment (opening the output and relinking are no part of the show), a later one
+// from its own; on frames after any the output has already taken. The lag tells how far the
+// sound heard is behind the clock's pictures. The pulls stand for the audio thread, heard at
+// once or 300 ms on.
+TEST(OutputDevice, TheMusicKeepsToTheClockAsOnTheCaptureDevice) {
+  constexpr kit::Nanos kTolerance = 100 * kMs;  // the steady time the test itself takes
+  for (const kit::Nanos delay : {kit::Nanos{0}, 300 * kMs}) {
+    ManualOutput out;
+    KitSession kit(kit::DeviceKind::output, &out);
+    std::vector<std::int16_t> buffer(2 * 441);
+    for (int i = 0; i < 10; ++i) out.pull(buffer);  // 0.1 s of silence
+    kit.clock.run_until(550 * kMs);
+    EXPECT_FALSE(kit::sound_lag(0)) << "no module plays";
+    out.delay = delay;
+    {
+      Playing song(stored_show_module());              // from frame 4410, clock time 0
+      for (int i = 0; i < 100; ++i) out.pull(buffer);  // to 1.1 s; the latest pull's start heard
+      // 0.99 s of the music heard, or 0.69 s.
+      EXPECT_EQ(rows_from_start(kit.info()), delay == 0 ? 8 : 5) << delay;
+      const std::optional<kit::Nanos> early = kit::sound_lag(0);
+      ASSERT_TRUE(early);
+      EXPECT_LE(std::abs(*early - (550 * kMs - 990 * kMs + delay)), kTolerance) << delay;
+      kit.clock.run_until(990 * kMs - delay);
+      EXPECT_LE(std::abs(*kit::sound_lag(0)), kTolerance) << delay;
+      EXPECT_LE(std::abs(*kit::sound_lag(20 * kMs) + 20 * kMs), kTolerance) << delay;
+      kit::pause_output(true);
+      EXPECT_FALSE(kit::sound_lag(0)) << "paused";
+      kit::pause_output(false);
+    }
+    kit.clock.run_until(2000 * kMs);
+    Playing again(stored_show_module());             // from frame 92610: clock time 2 s
+    for (int i = 0; i < 150; ++i) out.pull(buffer);  // to 2.6 s of audio
+    // 0.49 s of the music heard, or 0.19 s.
+    EXPECT_EQ(rows_from_start(kit.info()), delay == 0 ? 4 : 1) << delay;
+  }
+}
+
 // An output whose own thread pulls audio as fast as it can, as a host's audio thread does.
 class ThreadedOutput final : public kit::AudioOutput {
  public:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +319,42 @@ TEST(Clock, PauseStopsTheRealClock) {
   EXPECT_LT(after, stood + 30'000'000);  // the 60 ms asleep do not count
   m.wait_until(stood + 40'000'000);
   EXPECT_TRUE(ran);
+}
+
+// A host keeps the clock with the sound's: a rate changes how steady time maps onto the clock
+// from then on, and a hold stands the clock still before it goes on. Checked on the mapping,
+// which does not depend on how fast the test runs.
+TEST(Clock, RealTimeRateAndHoldMoveTheClockAgainstTheSteadyOne) {
+  constexpr Nanos kSecond = 1'000'000'000;
+  Machine m(TimeKind::real);
+  m.set_clock_rate(10'000);  // 1 % fast: a second of the clock takes 0.990099 s
+  const Nanos t = m.now();
+  EXPECT_LE(std::abs(m.steady_time_of(t + kSecond) - m.steady_time_of(t) - 990'099'010), 1);
+  m.set_clock_rate(-10'000);
+  EXPECT_LE(std::abs(m.steady_time_of(t + kSecond) - m.steady_time_of(t) - 1'010'101'010), 1);
+  m.set_clock_rate(0);
+  m.hold_clock(100 * kSecond);
+  const Nanos held = m.now();
+  const Nanos steady = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+  EXPECT_EQ(m.now(), held);  // it stands
+  EXPECT_LE(std::abs(m.steady_time_of(held) - steady - 100 * kSecond), kSecond);
+  m.hold_clock(100 * kSecond);  // a second hold comes after the first
+  EXPECT_EQ(m.now(), held);
+  EXPECT_LE(std::abs(m.steady_time_of(held) - steady - 200 * kSecond), kSecond);
+  EXPECT_EQ(m.steady_time_of(held + kSecond) - m.steady_time_of(held), kSecond);
+  m.set_clock_rate(10'000);  // a rate set while held keeps the hold
+  EXPECT_EQ(m.now(), held);
+  EXPECT_LE(std::abs(m.steady_time_of(held) - steady - 200 * kSecond), kSecond);
+}
+
+TEST(Clock, RateAndHoldHaveNoEffectInVirtualTime) {
+  Machine m(TimeKind::virtual_);
+  m.set_clock_rate(10'000);
+  m.hold_clock(1'000'000'000);
+  m.wait_until(retrace_start(3));
+  EXPECT_EQ(m.now(), retrace_start(3));
 }
 
 TEST(Clock, PauseHasNoEffectInVirtualTime) {
