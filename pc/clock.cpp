@@ -108,16 +108,19 @@ void run_due_real(Machine::State& s) {
   }
 }
 
+// The real clock's time at the steady moment at (not paused).
+Nanos real_now_at(const Machine::State& s, std::chrono::steady_clock::time_point at) {
+  const Nanos elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(at - s.anchor).count();
+  if (elapsed <= 0) return s.anchor_now;  // held
+  return s.anchor_now + elapsed + scaled(elapsed, s.rate_ppm, kMillion);
+}
+
 }  // namespace
 
 Nanos clock_now(const Machine::State& s) {
   if (s.kind == TimeKind::virtual_) return s.virtual_now;
   if (s.paused) return s.paused_now;
-  const Nanos elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now() - s.anchor)
-                            .count();
-  if (elapsed <= 0) return s.anchor_now;  // held
-  return s.anchor_now + elapsed + scaled(elapsed, s.rate_ppm, kMillion);
+  return real_now_at(s, std::chrono::steady_clock::now());
 }
 
 std::chrono::steady_clock::time_point clock_steady_at(const Machine::State& s, Nanos t) {
@@ -171,18 +174,20 @@ void clock_resume(Machine::State& s) {
 
 void clock_set_rate(Machine::State& s, std::int32_t ppm) {
   if (s.kind != TimeKind::real) return;
-  if (!s.paused && s.anchor < std::chrono::steady_clock::now()) {
-    s.anchor_now = clock_now(s);
-    s.anchor = std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now();
+  if (!s.paused && s.anchor < now) {
+    s.anchor_now = real_now_at(s, now);
+    s.anchor = now;
   }
   s.rate_ppm = std::clamp(ppm, -kMaxRatePpm, kMaxRatePpm);
 }
 
 void clock_hold(Machine::State& s, Nanos d) {
   if (s.kind != TimeKind::real || s.paused || d <= 0) return;
-  s.anchor_now = clock_now(s);
+  const auto now = std::chrono::steady_clock::now();
+  s.anchor_now = real_now_at(s, now);
   s.anchor =
-      std::max(s.anchor, std::chrono::steady_clock::now()) +
+      std::max(s.anchor, now) +
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(d));
 }
 
