@@ -104,10 +104,13 @@ int run_window(const Options& options) {
   const bool exact = choice.pacing == Pacing::exact;
   const bool vsync = window->waits_for_refresh();
   pc::Nanos next_refresh = steady_now() + refresh;
+  // A blend of frames a and b stands for the moment between them: a alone is the middle of
+  // a's time on the display, half a frame after its field starts, and b makes half the picture
+  // half a frame before its field would be shown alone.
+  const pc::Nanos blend_half = choice.pacing == Pacing::blend ? kContentPeriod / 2 : 0;
   // At the refreshes, a field goes up with the first that comes a frame and the hand-over after
-  // its start (the pacer's rule); blended, once it makes half the picture, half a frame sooner.
-  const pc::Nanos refresh_lead =
-      kContentPeriod + kHandOver + (choice.pacing == Pacing::blend ? kContentPeriod / 2 : 0);
+  // its start (the pacer's rule); blended, it makes half the picture half a frame later.
+  const pc::Nanos refresh_lead = kContentPeriod + kHandOver + blend_half;
   pc::Nanos present_delay = 0;  // from the refresh a present is for to its picture up
   Look look = window->look();
   while (!frames.finished()) {
@@ -149,11 +152,7 @@ int run_window(const Options& options) {
       stats.presented(steady_seconds());
       stats.first_picture(steady_seconds() - wall_start);
       const pc::Nanos shown = steady_now();
-      // A blend of a and b stands for the moment between them: a alone is the middle of a's
-      // time on the display, half a frame after its field's start; the field starts that much
-      // earlier than the picture shows.
-      const pc::Nanos content = a->stamp.time + kContentPeriod * p->weight / kBlendOne +
-                                (choice.pacing == Pacing::blend ? kContentPeriod / 2 : 0);
+      const pc::Nanos content = a->stamp.time + kContentPeriod * p->weight / kBlendOne + blend_half;
       const pc::Nanos before = link.shown_after();
       link.set_shown_after(before + (shown - content - before) / kDelaySmoothing);
       if (!exact) {

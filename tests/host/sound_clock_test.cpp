@@ -3,10 +3,10 @@
 // clock, which does not depend on how fast the test runs.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
+#include "host/common/received_frames.h"
 #include "host/common/sound_clock.h"
 #include "tests/kit/fixtures.h"
 
@@ -15,12 +15,6 @@ namespace {
 
 using testing::kMs;
 using testing::kSec;
-
-pc::Nanos steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 struct Live {
   explicit Live(pc::Nanos latency) : machine(pc::TimeKind::real) {
@@ -50,7 +44,7 @@ TEST(SoundClock, HoldsTheClockWhileTheSoundIsBehind) {
   keep_clock_with_sound(live.machine, 0);
   const pc::Nanos held = live.machine.now();
   EXPECT_EQ(live.machine.now(), held);
-  EXPECT_LE(std::abs(live.machine.steady_time_of(held) - steady_ns() - 1 * kSec), 200 * kMs);
+  EXPECT_LE(std::abs(live.machine.steady_time_of(held) - steady_now() - 1 * kSec), 200 * kMs);
 }
 
 // Half a second pulled and heard at once, ahead of the clock: it runs faster, at the most.
