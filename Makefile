@@ -62,7 +62,8 @@ bench: build web web-test-setup
 	scripts/bench_table.sh $(BUILD) $(BUILD)/bench/table.txt
 	bench/record_bench.sh $(BUILD)
 	for m in exact vsync blend; do \
-	  bench/av_sync.sh $(BUILD)/host/glimbor --pacing $$m --until $(AV_SYNC_UNTIL) --runs $(AV_SYNC_RUNS) || exit 1; done
+	  bench/av_sync.sh $(BUILD)/host/glimbor --pacing $$m --until $(AV_SYNC_UNTIL) --runs $(AV_SYNC_RUNS) \
+	    --probe $(BUILD)/tests/av_sync_probe || exit 1; done
 	node bench/web_load.mjs $(BUILD_WEB) $$(command -v chromium)
 	node bench/web_look.mjs $(BUILD_WEB) $$(command -v chromium)
 

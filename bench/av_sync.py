@@ -9,7 +9,13 @@ reference's sound nearest to the picture; the capture's sound is matched against
 sample for sample, which places the note on the capture's clock, and the picture change is the
 first grabbed picture past half of the way from the reference's level before to its level
 after. Prints each event's picture time minus note time (headless beside it), whether every
-one-frame flash of the reference reached the grab, the events' drift and a summary.
+one-frame flash of the reference reached the grab, how the changes stand against the headless
+run's and their drift, and a summary.
+
+With --rig, the capture starts and ends with the rig's reference source (av_sync_probe): fills
+of the screen and clicks, each logged with the moment the X server holds it or the sink plays
+it. How far the grab and the recording's stamps stand from those moments is the rig's own delay;
+picture minus note is counted from the moments themselves (the grabbed figure beside it).
 """
 import argparse
 import json
@@ -39,8 +45,10 @@ SEARCH_BEFORE = 0.15  # seconds around the expected picture change in the captur
 SEARCH_AFTER = 0.25
 # How far an onset found may fall after the note's first sample (the instrument's attack).
 ONSET_STEP = 0.003
-# Half the grab's period: how far a picture change may be placed from when it came.
-GRAB_HALF = 0.5 / 250
+# The reference source's clicks start at this level; a click or a fill is looked for within
+# RIG_REACH of its logged moment.
+RIG_CLICK_LEVEL = 10000
+RIG_REACH = 0.03
 
 
 def run(cmd):
@@ -54,17 +62,26 @@ def read_wav(path):
     return np.frombuffer(data, dtype="<i2").reshape(-1, 2)
 
 
-def video_frames(path, size):
+def video_frames(path, size, keep=True):
+    """Each picture's time and, with keep, the pictures (grey, size), else their mean brightness
+    and share of bright pixels: a grab of the whole show is too large to hold at once."""
     width, height = (int(v) for v in size.split("x"))
-    raw = run(["ffmpeg", "-nostdin", "-loglevel", "error", "-copyts", "-i", path, "-map", "0:v",
-               "-vf", f"scale={width}:{height}:flags=area,format=gray", "-f", "rawvideo",
-               "-vsync", "passthrough", "-"])
-    frames = np.frombuffer(raw, dtype=np.uint8).reshape(-1, height * width)
     times = run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                  "frame=best_effort_timestamp_time", "-of", "csv=p=0", path]).split()
     times = np.array([float(t) for t in times if t.strip() not in (b"", b"N/A")])
-    n = min(len(times), len(frames))
-    return times[:n], frames[:n]
+    decode = subprocess.Popen(["ffmpeg", "-nostdin", "-loglevel", "error", "-copyts", "-i", path,
+                               "-map", "0:v", "-vf", f"scale={width}:{height}:flags=area,format=gray",
+                               "-f", "rawvideo", "-vsync", "passthrough", "-"],
+                              stdout=subprocess.PIPE)
+    pictures, chunk = [], width * height * 1024
+    while block := decode.stdout.read(chunk):
+        frames = np.frombuffer(block, dtype=np.uint8).reshape(-1, height * width)
+        pictures.append(frames if keep else np.stack(stats(frames), axis=1))
+    if decode.wait() != 0:
+        raise subprocess.CalledProcessError(decode.returncode, "ffmpeg")
+    pictures = np.concatenate(pictures)
+    n = min(len(times), len(pictures))
+    return (times[:n], pictures[:n]) if keep else (times[:n], pictures[:n, 0], pictures[:n, 1])
 
 
 def capture_audio(path):
@@ -104,6 +121,70 @@ class SoundClock:
     def drift(self, a, b):
         """How far the clock moves against the sample count from sample a to sample b, in s."""
         return self.at(b) - self.at(a) - (b - a) / RATE
+
+
+def rig_session(path, cap_audio, clock, cap_times, cap_mean):
+    """One playing of the rig's reference source: how far the grab's time of each fill stands
+    from when the X server holds it and the recording's stamp of each click from when the sink
+    plays it (s), the number of fills and clicks logged, and the sample after its last click."""
+    fills, clicks = [], []
+    for line in open(path):
+        words = line.split()
+        if words and words[0] == "picture":
+            fills.append(((float(words[1]) + float(words[2])) / 2, words[3] == "white"))
+        elif words and words[0] == "click":
+            clicks.append(float(words[1]))
+    mono = cap_audio[:, 0]
+    onsets = np.nonzero((mono[1:] >= RIG_CLICK_LEVEL) & (mono[:-1] < RIG_CLICK_LEVEL))[0] + 1
+    rough = np.interp(onsets, clock.first, clock.start + clock.first / RATE)
+    onsets = onsets[(rough > min(clicks, default=0) - 1) & (rough < max(clicks, default=0) + 1)]
+    heard = np.array([clock.at(int(o)) for o in onsets])
+    sound = []
+    for t in clicks:
+        if len(heard) and np.abs(heard - t).min() <= RIG_REACH:
+            sound.append(heard[np.argmin(np.abs(heard - t))] - t)
+    picture = []
+    lit = cap_mean > 128
+    for t, white in fills:
+        near = np.nonzero((cap_times >= t - RIG_REACH) & (cap_times <= t + RIG_REACH))[0]
+        came = [j for j in near if j > 0 and lit[j] == white and lit[j - 1] != white]
+        if came:
+            picture.append((cap_times[came[0]] + cap_times[came[0] - 1]) / 2 - t)
+    after = int(onsets.max()) + RATE // 10 if len(onsets) else 0
+    return picture, len(fills), sound, len(clicks), after
+
+
+def rig_delays(paths, cap_audio, clock, cap_times, cap_mean):
+    """The rig's own delays from its reference source, played before the show and after it:
+    the grab's time of a picture minus when the X server holds it and the recording's stamp of
+    a sample minus when the sink plays it (the medians over the fills and clicks of each playing
+    found whole, at least half of them; None unless the first is), and the sample after the
+    first playing's last click. A playing after the show may be cut short: on a busy machine
+    the grab ends before it has taken all it was given. Prints a line for each playing."""
+    pictures, sounds, first_found, after = [], [], False, None
+    for n, path in enumerate(paths):
+        picture, fills, sound, clicks, end = rig_session(path, cap_audio, clock, cap_times,
+                                                         cap_mean)
+        after = end if after is None else after
+        found = 2 * len(picture) >= max(fills, 1) and 2 * len(sound) >= max(clicks, 1)
+        first_found = first_found or (n == 0 and found)
+        if found:
+            pictures += picture
+            sounds += sound
+        when = "before the show" if n == 0 else "after it"
+        grab = f"{np.median(picture) * 1e3:+.1f} ms" if picture else "-"
+        stamp = f"{np.median(sound) * 1e3:+.1f} ms" if sound else "-"
+        print(f"rig, {when}: the grab places a picture {grab} from when the X server holds it "
+              f"({len(picture)} of {fills} fills), the recording stamps a sample {stamp} from "
+              f"when the sink plays it ({len(sound)} of {clicks} clicks)"
+              f"{'' if found else ': not whole, left out'}")
+    if not first_found:
+        print("rig: not measured (its reference source is not in the grab or the recording)")
+        return None, None, after or 0
+    picture_delay, sound_delay = float(np.median(pictures)), float(np.median(sounds))
+    print(f"rig: picture - note below is counted from the moments the servers tell: the grab's "
+          f"{picture_delay * 1e3:+.1f} ms and the recording's {sound_delay * 1e3:+.1f} ms taken off")
+    return picture_delay, sound_delay, after
 
 
 def stats(frames):
@@ -176,16 +257,20 @@ def one_frame_flashes(times, mean, bright):
     return found
 
 
-def drift_per_100s(times, ms, periods):
-    """The slope of picture - note against show time. Scenes of different frame lengths sit at
-    different levels (a change falls within half its frame of its note), so each length has a
-    level of its own and the slope is common. None when too few events span too short a time."""
-    lengths = np.unique(periods)
-    if len(times) < len(lengths) + 2 or times.max() - times.min() < 60:
-        return None
-    columns = [times] + [(periods == p).astype(np.float64) for p in lengths]
-    solution = np.linalg.lstsq(np.stack(columns, axis=1), ms, rcond=None)[0]
-    return solution[0] * 100
+def against_headless(times, offsets, headless):
+    """Each event's picture - note against the headless run's, whole refreshes apart, in ms: a
+    scene's frames may fall on the other refreshes in a window run, and the window reads the
+    music half a frame on, both of which move a change by whole refreshes. Then the slope of that
+    against show time in ms per 100 s (None when the events span less than a minute): a clock
+    running away moves it, until it has run half a refresh and folds back, where exact pacing's
+    changes, which keep within a millisecond or so of the headless run's, would show it."""
+    refresh = REFRESH * 1e3
+    apart = (np.asarray(offsets) - np.asarray(headless)) * 1e3
+    folded = (apart + refresh / 2) % refresh - refresh / 2
+    slope = None
+    if len(times) >= 3 and max(times) - min(times) >= 60:
+        slope = float(np.polyfit(times, folded, 1)[0]) * 100
+    return folded, slope
 
 
 def frame_refreshes(frames, i):
@@ -201,6 +286,9 @@ def main():
     parser.add_argument("--reference-video", required=True)
     parser.add_argument("--capture", required=True)
     parser.add_argument("--size", default="160x120")
+    parser.add_argument("--rig", action="append", default=[],
+                        help="the log of a playing of the rig's reference source (first the one "
+                             "before the show, then any after it)")
     args = parser.parse_args()
 
     ref = read_wav(args.reference)
@@ -209,13 +297,21 @@ def main():
     ref_mean, ref_bright = stats(ref_frames)
     cap_audio, clock = capture_audio(args.capture)
     cap_mono = cap_audio.astype(np.float64).sum(axis=1)
-    cap_times, cap_frames = video_frames(args.capture, args.size)
-    cap_mean, cap_bright = stats(cap_frames)
+    cap_times, cap_mean, cap_bright = video_frames(args.capture, args.size, keep=False)
+    # Half the grab's period: how far a picture change may be placed from when it came.
+    grab_half = float(np.median(np.diff(cap_times))) / 2
+    # The rig's delays, taken from the grabbed figures (none known without its source).
+    rig_picture, rig_sound, music_from = 0.0, 0.0, 0
+    if args.rig:
+        rig_picture, rig_sound, music_from = rig_delays(args.rig, cap_audio, clock, cap_times,
+                                                        cap_mean)
+        if rig_picture is None or rig_sound is None:
+            return 1
 
     # Where the capture holds the reference: from the music's first sample, then unbroken.
     ref_first = int(np.argmax(ref.any(axis=1)))
-    cap_first = int(np.argmax(cap_audio.any(axis=1)))
-    if not cap_audio.any():
+    cap_first = music_from + int(np.argmax(cap_audio[music_from:].any(axis=1)))
+    if not cap_audio[music_from:].any():
         print("sound: nothing recorded")
         return 1
     d = find_offset(ref_mono, cap_mono, ref_first + RATE // 2, cap_first - ref_first)
@@ -257,9 +353,9 @@ def main():
             events.append(i)
     print(f"reference: {len(events)} picture changes")
 
-    offsets, times, periods, nearest, within, halfway, missed, unheard, guess = \
+    offsets, headless, times, nearest, within, halfway, missed, unheard, guess = \
         [], [], [], [], 0, 0, 0, 0, d
-    print("  show time   picture - note   headless   frame")
+    print("  show time   picture - note   as grabbed   headless   frame")
     for i in events:
         picture = ref_times[i]
         note = onset_near(ref_mono, picture)
@@ -301,18 +397,19 @@ def main():
         # The change came between the grab before and this one.
         j = crossed[0]
         shown = (cap_times[j] + cap_times[j - 1]) / 2
-        offset = shown - note_at
-        print(f"  {picture:8.3f} s   {offset * 1e3:+7.1f} ms   {(picture - note) * 1e3:+7.1f} ms"
-              f"   {frame * 1e3:4.1f} ms{tail}")
+        grabbed = shown - note_at
+        offset = grabbed - rig_picture + rig_sound
+        print(f"  {picture:8.3f} s   {offset * 1e3:+7.1f} ms     {grabbed * 1e3:+7.1f} ms"
+              f"   {(picture - note) * 1e3:+7.1f} ms   {frame * 1e3:4.1f} ms{tail}")
         if marked:
             within += abs(offset) <= frame
-            halfway += abs(offset) <= frame / 2 + GRAB_HALF
+            halfway += abs(offset) <= frame / 2 + grab_half
             # A change can come only as a frame starts: at best, at the start nearest its note.
             lead = (picture - note) % frame
             nearest.append(min(lead, frame - lead))
             offsets.append(offset)
+            headless.append(picture - note)
             times.append(picture)
-            periods.append(frame)
     flashes, lost = one_frame_flashes(ref_times, ref_mean, ref_bright), []
     for i in flashes:
         expected = clock.at(int(round(ref_times[i] * RATE)) + audio_offset)
@@ -328,11 +425,12 @@ def main():
           f"seen in the grab" + "".join(f", lost at {t:.3f} s" for t in lost))
     if offsets:
         ms = np.array(offsets) * 1e3
-        drift = drift_per_100s(np.array(times), ms, np.array(periods))
+        apart, drift = against_headless(times, offsets, headless)
+        print(f"timing: the changes come {np.median(apart):+.1f} ms (median; {apart.min():+.1f} "
+              f"to {apart.max():+.1f}) from the headless run's, whole refreshes apart")
         if drift is not None:
-            print(f"drift: picture - note moves {drift:+.1f} ms per 100 s over show time "
-                  f"{times[0]:.0f} to {times[-1]:.0f} s (a straight line through the events, "
-                  f"one level for each frame length)")
+            print(f"drift: that moves {drift:+.1f} ms per 100 s over show time {times[0]:.0f} to "
+                  f"{times[-1]:.0f} s (a straight line through the events)")
         print(f"summary: {len(offsets)} events, picture - note min {ms.min():+.1f} / median "
               f"{np.median(ms):+.1f} / max {ms.max():+.1f} ms, median |.| "
               f"{np.median(np.abs(ms)):.1f} ms, {within} within their scene's frame, "

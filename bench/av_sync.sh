@@ -2,23 +2,30 @@
 # Picture against sound in the window, measured from outside the program as a person watching
 # and listening meets it:
 #   bench/av_sync.sh GLIMBOR [--pacing MODE] [--until SECONDS] [--runs N] [--keep DIR]
+#                    [--probe AV_SYNC_PROBE] [--grab-rate N]
 # A private PulseAudio server (a null sink as the default, its native socket in a temporary
-# folder) and a private Xvfb carry the show; one ffmpeg process grabs the screen at 250
+# folder) and a private Xvfb carry the show; one ffmpeg process grabs the screen at 1000
 # pictures a second and records the sink's monitor, both stamped by one clock (-copyts). A
 # headless run of the same stretch gives the reference: its WAV (the window's stereo
 # separation) and its pictures. bench/av_sync.py finds each marked picture change and its note
 # in both and prints, per event, the picture's time minus the note's, then a summary line.
+# With --probe, each run plays the rig's reference source (tests/scripts/av_sync_probe.cpp: fills
+# of the screen and clicks whose moments the X server and the sound server tell) into the same
+# grab and recording before the show and after it; the rig's own delays found there are taken
+# from the show's figures.
 # Everything started here is stopped again, and the temporary folder removed (unless --keep).
 set -u
 glimbor=$1
 shift
-pacing=auto until=196 runs=1 keep=""
+pacing=auto until=196 runs=1 keep="" probe="" grab_rate=1000
 while [ $# -gt 0 ]; do
   case $1 in
     --pacing) pacing=$2; shift 2 ;;
     --until) until=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
+    --probe) probe=$2; shift 2 ;;
+    --grab-rate) grab_rate=$2; shift 2 ;;
     *) echo "av_sync.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -27,7 +34,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 python=$(command -v /usr/bin/python3 || command -v python3)
 # The window's default stereo separation: the reference is mixed the same way.
 separation=60
-grab_rate=250
+# A change is placed between the grab that shows it and the one before: within half a
+# millisecond at the default 1000 a second. A grab of the whole show then takes some 4 GB; each
+# run's is removed once measured.
 # The picture as grabbed, reduced for the analysis (the window is 960 x 720 at 4:3).
 analysis_size=160x120
 
@@ -64,6 +73,8 @@ sink_queue_below() {
   [ -n "$usec" ] && [ "$usec" -lt "$1" ]
 }
 settled_usec=50000
+# How long the reference source plays: some thirty fills and clicks.
+probe_seconds=8
 
 # --- the sound server: a null sink as the default, reached through a socket of our own ---
 . "$here/../tests/scripts/lib/private_pulse.sh"
@@ -113,9 +124,22 @@ for run in $(seq "$runs"); do
     sleep 0.1
   done
   wait_for "the sink's queue" sink_queue_below $settled_usec
+  rig=()
+  if [ -n "$probe" ]; then
+    "$probe" $probe_seconds > "$work/rig-$run.txt" 2> "$work/rig-$run.err" ||
+      fail "the rig's reference source failed: $(cat "$work/rig-$run.err")"
+    rig=(--rig "$work/rig-$run.txt")
+    wait_for "the sink's queue" sink_queue_below $settled_usec
+  fi
   "$glimbor" --no-prompt --pacing "$pacing" --until "$until" --stats \
     > "$work/window-$run.txt" 2> "$work/window-$run.err"
   window_status=$?
+  if [ -n "$probe" ] && [ $window_status -eq 0 ]; then
+    wait_for "the sink's queue" sink_queue_below $settled_usec
+    "$probe" $probe_seconds > "$work/rig-after-$run.txt" 2> "$work/rig-after-$run.err" ||
+      fail "the rig's reference source failed: $(cat "$work/rig-after-$run.err")"
+    rig+=(--rig "$work/rig-after-$run.txt")
+  fi
   kill -INT "$ffmpeg_pid"
   wait "$ffmpeg_pid"
   [ $window_status -eq 0 ] || fail "the window run ended with status $window_status: $(cat "$work/window-$run.err")"
@@ -124,6 +148,7 @@ for run in $(seq "$runs"); do
   sed 's/^/  /' "$work/window-$run.err"
   "$python" "$here/av_sync.py" --reference "$work/reference.wav" \
     --reference-video "$work/reference.mkv" --capture "$capture" \
-    --size $analysis_size || status=1
+    --size $analysis_size "${rig[@]}" || status=1
+  [ -n "$keep" ] || rm -f "$capture"
 done
 exit $status
