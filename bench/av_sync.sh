@@ -75,6 +75,13 @@ sink_queue_below() {
 settled_usec=50000
 # How long the reference source plays: some thirty fills and clicks.
 probe_seconds=8
+# Plays the rig's reference source into the grab and the recording; its log is NAME.txt, passed
+# to the analysis.
+play_reference_source() {
+  "$probe" $probe_seconds > "$work/$1.txt" 2> "$work/$1.err" ||
+    fail "the rig's reference source failed: $(cat "$work/$1.err")"
+  rig+=(--rig "$work/$1.txt")
+}
 
 # --- the sound server: a null sink as the default, reached through a socket of our own ---
 . "$here/../tests/scripts/lib/private_pulse.sh"
@@ -126,9 +133,7 @@ for run in $(seq "$runs"); do
   wait_for "the sink's queue" sink_queue_below $settled_usec
   rig=()
   if [ -n "$probe" ]; then
-    "$probe" $probe_seconds > "$work/rig-$run.txt" 2> "$work/rig-$run.err" ||
-      fail "the rig's reference source failed: $(cat "$work/rig-$run.err")"
-    rig=(--rig "$work/rig-$run.txt")
+    play_reference_source "rig-$run"
     wait_for "the sink's queue" sink_queue_below $settled_usec
   fi
   "$glimbor" --no-prompt --pacing "$pacing" --until "$until" --stats \
@@ -136,9 +141,7 @@ for run in $(seq "$runs"); do
   window_status=$?
   if [ -n "$probe" ] && [ $window_status -eq 0 ]; then
     wait_for "the sink's queue" sink_queue_below $settled_usec
-    "$probe" $probe_seconds > "$work/rig-after-$run.txt" 2> "$work/rig-after-$run.err" ||
-      fail "the rig's reference source failed: $(cat "$work/rig-after-$run.err")"
-    rig+=(--rig "$work/rig-after-$run.txt")
+    play_reference_source "rig-after-$run"
   fi
   kill -INT "$ffmpeg_pid"
   wait "$ffmpeg_pid"
