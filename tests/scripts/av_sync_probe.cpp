@@ -40,6 +40,7 @@ constexpr double kFillSpreadMs = 4;
 constexpr double kSpreadStep = 0.618034;  // the golden ratio's fraction: evenly spread phases
 constexpr double kNano = 1e-9;
 
+// The wall clock: FFmpeg stamps the grab and the recording by it (-copyts).
 double wall_seconds() {
   timespec t{};
   clock_gettime(CLOCK_REALTIME, &t);
