@@ -263,7 +263,7 @@ void output_pull(std::span<std::int16_t> stereo) {
 // music is.
 std::uint64_t output_heard_now(Kit& k) {
   Output& o = k.output;
-  const Nanos now = k.setup.scheduler->now();
+  const Nanos now = k.setup.scheduler->paced_now();
   const std::uint64_t pulls = o.pulls.load();
   const std::uint64_t pulled_end = o.pulled_end.load();
   const Nanos stall_after = pulled_end < o.start_frame + kSteadyFrames
@@ -408,17 +408,17 @@ MusicInfo heard_now() {
   Kit& k = kit();
   std::optional<Tick> t;
   if (k.open) {
-    // Heard as the picture drawn now is seen: that much later than now.
+    // Heard as the picture drawn now is seen: the field the clock's time now draws, seen so
+    // much later than the sound heard now (the output's, which plays by the wall clock's pace).
     const Nanos now = k.setup.scheduler->now();
-    const Nanos ahead =
-        k.setup.seen_at ? picture_seen_at(now, k.setup.seen_at,
-                                          k.setup.seen_halfway && k.active == DeviceKind::output) -
-                              now
-                        : 0;
+    const Nanos seen = k.setup.seen_at
+                           ? picture_seen_at(now, k.setup.seen_at,
+                                             k.setup.seen_halfway && k.active == DeviceKind::output)
+                           : now;
     switch (k.active) {
       case DeviceKind::capture: {
         capture_sync();
-        const std::uint64_t frame = frames_until(now + ahead - k.capture.start, k.setup.rate);
+        const std::uint64_t frame = frames_until(seen - k.capture.start, k.setup.rate);
         if (frame > k.capture.delivered) {
           capture_render_through(frame);
           capture_schedule();
@@ -430,8 +430,9 @@ MusicInfo heard_now() {
         t = k.engine.latest();
         break;
       case DeviceKind::output: {
-        const std::uint64_t seen = output_heard_now(k) + frames_until(ahead, k.setup.rate);
-        k.output.reported = std::max(k.output.reported, seen);
+        const std::uint64_t frame =
+            output_heard_now(k) + frames_until(seen - k.setup.scheduler->paced_now(), k.setup.rate);
+        k.output.reported = std::max(k.output.reported, frame);
         output_render_through(k, k.output.reported);
         t = k.engine.tick_at(k.output.reported);
         break;
@@ -467,7 +468,7 @@ DeviceKind hand_over() {
   o.heard = k.capture.delivered;
   o.paused = false;
   o.seen_pulls = o.pulls.load();
-  o.last_pull_seen = s->now();
+  o.last_pull_seen = s->paced_now();
   o.clock_base = o.last_pull_seen;
   o.clock_base_heard = o.heard;
   o.stalled = false;
@@ -511,7 +512,7 @@ std::optional<Nanos> sound_lag(Nanos picture_delay) {
   }
   // The clock's time of the sound heard now, and of the picture up now.
   const Nanos heard = o.origin + (steady_ns() - o.frame0_time.load());
-  return k.setup.scheduler->now() - picture_delay - heard;
+  return k.setup.scheduler->paced_now() - picture_delay - heard;
 }
 
 }  // namespace detail

@@ -20,8 +20,12 @@ class Scheduler {
  public:
   virtual ~Scheduler() = default;
   virtual Nanos now() const = 0;
-  // Runs handler once, when the clock reaches t (in virtual time exactly then; in real time at
-  // the main flow's first machine access or wait at or after t). Returns an id for cancel.
+  // In real time, where the wall clock has brought the clock by this moment: now() keeps to it
+  // at its waits, a little behind while the program works between them.
+  virtual Nanos paced_now() const { return now(); }
+  // Runs handler once, when the clock reaches t: exactly then (the clock lands on it), or on a
+  // real-time clock fallen behind at the main flow's first machine access or wait after t.
+  // Returns an id for cancel.
   virtual int at(Nanos t, std::function<void()> handler) = 0;
   virtual void cancel(int id) = 0;
   virtual Nanos next_retrace_start(Nanos after) const = 0;

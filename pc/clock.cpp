@@ -2,6 +2,9 @@
 // Field k is what the monitor draws from the end of retrace k; a program that writes its frame
 // just after the retrace is seen in that field, as on a VGA. The field's frame is taken when it
 // has been drawn, at the start of retrace k + 1, so that it holds everything written meanwhile.
+// Both kinds keep the same machine time (waits move it to their moment, port accesses by their
+// cost); in real time the steady clock paces it, so that a real run's frames are a virtual run's
+// for as long as the machine keeps up.
 #include <algorithm>
 #include <thread>
 
@@ -16,6 +19,12 @@ enum class Due { none, scanout, event };
 constexpr Nanos kMillion = 1'000'000;
 // The rate a host may give the clock: a tenth faster or slower than the steady clock at most.
 constexpr std::int32_t kMaxRatePpm = 100'000;
+// Real time: further behind its pace than this (a frame that took too long to draw, a thread
+// the system kept waiting), the machine gives up keeping a virtual run's time.
+constexpr Nanos kMostBehind = 10'000'000;
+// Real time: further ahead than this (a loop of port accesses that never waits, each taking
+// less than the bus cycle it is charged), the machine sleeps until its pace has caught up.
+constexpr Nanos kMostAhead = 1'000'000;
 
 // n * by / over without overflow for any n a run reaches (over > 0).
 Nanos scaled(Nanos n, Nanos by, Nanos over) {
@@ -80,47 +89,83 @@ void scan_out(Machine::State& s, bool show) {
   --s.handler_depth;
 }
 
-// Virtual time: the clock steps from one due thing to the next, landing on each exactly. A
-// handler may switch the clock to real time; the rest of the way is then real.
-void advance_virtual(Machine::State& s, Nanos t) {
+// The machine's clock steps from one due thing to the next up to t, landing on each exactly. A
+// handler may switch a virtual clock to real time: the caller then goes on in real time.
+void advance(Machine::State& s, Nanos t) {
+  const TimeKind kind = s.kind;
   for (Due d = next_due(s, t); d != Due::none; d = next_due(s, t)) {
-    s.virtual_now = std::max(s.virtual_now, due_time(s, d));
+    s.machine_now = std::max(s.machine_now, due_time(s, d));
     if (d == Due::scanout) {
       scan_out(s, true);
     } else {
       run_event(s);
     }
-    if (s.kind != TimeKind::virtual_) return;
+    if (s.kind != kind) return;
   }
-  s.virtual_now = std::max(s.virtual_now, t);
+  s.machine_now = std::max(s.machine_now, t);
 }
 
-// Real time: everything overdue runs in order; of several overdue scan-outs only the newest
-// is presented, so a late frame costs one present, not a burst.
-void run_due_real(Machine::State& s) {
-  const Nanos limit = clock_now(s);
-  for (Due d = next_due(s, limit); d != Due::none; d = next_due(s, limit)) {
-    if (d == Due::scanout) {
-      scan_out(s, field_drawn(s.next_scanout + 1) > limit);
-    } else {
-      run_event(s);
-    }
-  }
-}
-
-// The real clock's time at the steady moment at (not paused).
+// The pace at the steady moment at (not paused).
 Nanos real_now_at(const Machine::State& s, std::chrono::steady_clock::time_point at) {
   const Nanos elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(at - s.anchor).count();
   if (elapsed <= 0) return s.anchor_now;  // held
   return s.anchor_now + elapsed + scaled(elapsed, s.rate_ppm, kMillion);
 }
 
+// Real time: where the steady clock has brought the machine's time by now.
+Nanos pace_now(const Machine::State& s) {
+  if (s.paused) return s.paused_now;
+  return real_now_at(s, std::chrono::steady_clock::now());
+}
+
+// Real time: the thread sleeps until the pace reaches t, or less (a host's sleep may return
+// early; the caller asks again).
+void sleep_for_pace(Machine::State& s, Nanos t) {
+  if (s.sleep) {
+    s.sleep(t);
+  } else {
+    std::this_thread::sleep_until(clock_steady_at(s, t));
+  }
+}
+
+// Real time: a machine fallen further behind its pace than kMostBehind gives up the time it
+// keeps and takes the pace's, as a slow PC would: everything overdue runs in order, and of
+// several overdue scan-outs only the newest is presented, so a late frame costs one present,
+// not a burst.
+void keep_up(Machine::State& s, Nanos pace) {
+  if (pace - s.machine_now <= kMostBehind) return;
+  ++s.fell_behind;
+  s.machine_now = pace;
+  for (Due d = next_due(s, pace); d != Due::none; d = next_due(s, pace)) {
+    if (d == Due::scanout) {
+      scan_out(s, field_drawn(s.next_scanout + 1) > pace);
+    } else {
+      run_event(s);
+    }
+  }
+}
+
+// Real time: the machine keeps a virtual run's time, waiting at each due thing and at t until
+// the pace has reached it.
+void wait_real(Machine::State& s, Nanos t) {
+  for (;;) {
+    keep_up(s, pace_now(s));
+    const Due d = next_due(s, t);
+    const Nanos at = d == Due::none ? t : due_time(s, d);
+    while (at > s.machine_now && pace_now(s) < at) sleep_for_pace(s, at);
+    advance(s, at);
+    if (s.machine_now >= t) return;
+  }
+}
+
 }  // namespace
 
 Nanos clock_now(const Machine::State& s) {
-  if (s.kind == TimeKind::virtual_) return s.virtual_now;
-  if (s.paused) return s.paused_now;
-  return real_now_at(s, std::chrono::steady_clock::now());
+  return s.machine_now;
+}
+
+Nanos clock_paced_now(const Machine::State& s) {
+  return s.kind == TimeKind::virtual_ ? s.machine_now : pace_now(s);
 }
 
 std::chrono::steady_clock::time_point clock_steady_at(const Machine::State& s, Nanos t) {
@@ -136,32 +181,22 @@ std::chrono::steady_clock::time_point clock_steady_at(const Machine::State& s, N
 void clock_wait_until(Machine::State& s, Nanos t) {
   if (s.handler_depth > 0) return;
   if (s.kind == TimeKind::virtual_) {
-    advance_virtual(s, t);
+    advance(s, t);
     if (s.kind == TimeKind::virtual_) return;
   }
-  for (;;) {
-    run_due_real(s);
-    if (clock_now(s) >= t) return;
-    Nanos wake = std::min(t, scanout_time(s));
-    if (s.interrupts && !s.events.empty()) wake = std::min(wake, first_event_time(s));
-    if (s.sleep) {
-      s.sleep(wake);
-    } else {
-      std::this_thread::sleep_until(clock_steady_at(s, wake));
-    }
-  }
+  wait_real(s, t);
 }
 
 void clock_switch_to_real(Machine::State& s) {
   if (s.kind == TimeKind::real) return;
   s.anchor = std::chrono::steady_clock::now();
-  s.anchor_now = s.virtual_now;
+  s.anchor_now = s.machine_now;
   s.kind = TimeKind::real;
 }
 
 void clock_pause(Machine::State& s) {
   if (s.kind != TimeKind::real || s.paused) return;
-  s.paused_now = clock_now(s);
+  s.paused_now = pace_now(s);
   s.paused = true;
 }
 
@@ -194,19 +229,19 @@ void clock_hold(Machine::State& s, Nanos d) {
 void clock_port_access(Machine::State& s) {
   if (s.handler_depth > 0) return;
   if (s.kind == TimeKind::virtual_) {
-    advance_virtual(s, s.virtual_now + kPortAccessCost);
-  } else {
-    run_due_real(s);
+    advance(s, s.machine_now + kPortAccessCost);
+    return;
   }
+  const Nanos pace = pace_now(s);
+  keep_up(s, pace);
+  advance(s, s.machine_now + kPortAccessCost);
+  if (s.machine_now - pace > kMostAhead) sleep_for_pace(s, s.machine_now);
 }
 
 void clock_run_due(Machine::State& s) {
   if (s.handler_depth > 0) return;
-  if (s.kind == TimeKind::virtual_) {
-    advance_virtual(s, s.virtual_now);
-  } else {
-    run_due_real(s);
-  }
+  if (s.kind == TimeKind::real) keep_up(s, pace_now(s));
+  advance(s, s.machine_now);
 }
 
 }  // namespace glimbor::pc

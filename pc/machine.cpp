@@ -51,6 +51,12 @@ TimeKind Machine::time_kind() const {
 Nanos Machine::now() const {
   return clock_now(*s_);
 }
+Nanos Machine::paced_now() const {
+  return clock_paced_now(*s_);
+}
+std::uint64_t Machine::times_fell_behind() const {
+  return s_->fell_behind;
+}
 void Machine::wait_until(Nanos t) {
   clock_wait_until(*s_, t);
 }

@@ -27,15 +27,16 @@ struct Machine::State {
 
   // The clock.
   TimeKind kind;
-  // Real time: the clock read anchor_now at the steady moment anchor, and runs rate_ppm parts
-  // per million faster than the steady clock since (an anchor in the future: it stands still
-  // until then).
+  Nanos machine_now = 0;  // in both kinds
+  // Real time: the pace that machine_now keeps to read anchor_now at the steady moment anchor,
+  // and runs rate_ppm parts per million faster than the steady clock since (an anchor in the
+  // future: it stands still until then).
   std::chrono::steady_clock::time_point anchor;
   Nanos anchor_now = 0;
   std::int32_t rate_ppm = 0;
-  Nanos virtual_now = 0;
-  bool paused = false;  // real time: the clock stands at paused_now
+  bool paused = false;  // real time: the pace stands at paused_now
   Nanos paused_now = 0;
+  std::uint64_t fell_behind = 0;  // real time: how often the machine gave up keeping its time
 
   // Timer interrupts due, in the order they run: by time, then by registration.
   EventQueue events;
@@ -73,22 +74,25 @@ struct Machine::State {
 
 // Clock operations (clock.cpp). They run due events, which may call back into the machine.
 Nanos clock_now(const Machine::State& s);
+// Real time: where the steady clock has brought the machine's time by now (the machine a little
+// behind it while it works between waits, a little ahead in a loop of port accesses). Virtual
+// time: clock_now.
+Nanos clock_paced_now(const Machine::State& s);
 void clock_wait_until(Machine::State& s, Nanos t);
-// The cost of one port access: in virtual time the clock moves on by kPortAccessCost, in real
-// time due events run.
+// The cost of one port access: the clock moves on by kPortAccessCost.
 void clock_port_access(Machine::State& s);
 // Runs what has fallen due without moving virtual time (after interrupts are enabled again).
 void clock_run_due(Machine::State& s);
 // Virtual to real time, continuing from the time reached (no effect in real time).
 void clock_switch_to_real(Machine::State& s);
-// Real time only: the clock stands still from clock_pause to clock_resume.
+// Real time only: the pace stands still from clock_pause to clock_resume.
 void clock_pause(Machine::State& s);
 void clock_resume(Machine::State& s);
-// Real time only: the clock runs ppm parts per million faster than the steady clock from now.
+// Real time only: the pace runs ppm parts per million faster than the steady clock from now.
 void clock_set_rate(Machine::State& s, std::int32_t ppm);
-// Real time only: the clock stands still for d from now (after any hold under way).
+// Real time only: the pace stands still for d from now (after any hold under way).
 void clock_hold(Machine::State& s, Nanos d);
-// Real time: the steady moment at which the clock reads t, at its present rate.
+// Real time: the steady moment at which the pace reads t, at its present rate.
 std::chrono::steady_clock::time_point clock_steady_at(const Machine::State& s, Nanos t);
 
 // BIOS video (bios_video.cpp).

@@ -61,9 +61,10 @@ inline constexpr std::uint8_t kScanRelease = 0x80;
 inline constexpr std::uint8_t kModeText80x25 = 0x03;
 inline constexpr std::uint8_t kModeGraphics320x200 = 0x13;
 
+// In both kinds time moves only at waits and by a fixed cost per port access.
 enum class TimeKind {
-  real,     // waits sleep until the wall-clock moment they wait for
-  virtual_  // time moves only at waits and by a fixed cost per port access
+  real,     // paced by the wall clock: a wait sleeps until the wall clock reaches its moment
+  virtual_  // as fast as the machine runs, exactly reproducible
 };
 
 // Virtual time charged for one port access, so that a loop that polls without waiting ends: an
@@ -129,23 +130,28 @@ class Machine final : public kit::Scheduler {
   // port accesses do not move the clock and run no other events.
   TimeKind time_kind() const;
   Nanos now() const override;
+  // Real time: the wall clock's pace, which now() keeps to at the waits. Virtual time: now().
+  Nanos paced_now() const override;
+  // Real time: how often the machine fell so far behind its pace that it gave up the time a
+  // virtual run keeps (its frames then differ from a virtual run's).
+  std::uint64_t times_fell_behind() const;
   void wait_until(Nanos t);  // runs every event due up to t (retraces, timer interrupts)
   void delay_ms(std::uint32_t ms);
   // A seek: the clock changes from virtual to real time, once, going on from the time reached
   // (a wait under way when a handler calls this ends in real time). No effect in real time.
   void switch_to_real_time();
-  // Real time: the clock stands still from pause to resume, and nothing falls due. The host
+  // Real time: the pace stands still from pause to resume, and nothing falls due. The host
   // calls both from the display callback (or between waits): while paused the main flow does
   // not wait, since nothing would move the clock. No effect in virtual time.
   void pause();
   void resume();
   bool paused() const;
-  // Real time: the clock runs ppm parts per million faster (negative: slower) than the steady
+  // Real time: the pace runs ppm parts per million faster (negative: slower) than the steady
   // clock from now on, and stands still for d from now; a host keeps the clock with the sound
   // output's this way. No effect in virtual time.
   void set_clock_rate(std::int32_t ppm);
   void hold_clock(Nanos d);
-  // Real time: the steady clock's time (ns since its epoch) at which the clock reads t, at the
+  // Real time: the steady clock's time (ns since its epoch) at which the pace reads t, at the
   // rate it has now.
   Nanos steady_time_of(Nanos t) const;
 

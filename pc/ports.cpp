@@ -17,9 +17,9 @@ constexpr std::uint8_t kPitAccessLow = 1;
 constexpr std::uint8_t kPitAccessHigh = 2;
 
 // Bit 3 of the input status register. A read that would repeat the previous answer first waits
-// for the next edge, so a polling loop sleeps instead of spinning. In real time a sleep may
-// overshoot the short retrace: the read then still reports the edge it missed before the
-// present state, so wait loops see every edge.
+// for the next edge, so a polling loop sleeps instead of spinning. A real-time machine that fell
+// behind takes the wall clock's time, which may jump past the short retrace: the read then still
+// reports the edge it missed before the present state, so wait loops see every edge.
 std::uint8_t read_input_status(Machine::State& s) {
   s.attribute_data_next = false;
   std::int64_t edges = edges_through(clock_now(s));

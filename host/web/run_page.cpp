@@ -343,7 +343,7 @@ RunEnd PageSession::run(const std::optional<host::ShowPoint>& start, bool first,
     if (wall_now() - last_yield >= kLiveYield) pass_control(0);
   });
   machine.set_sleep([&](pc::Nanos until) {
-    const double ms = static_cast<double>(until - machine.now()) / kNanosPerMilli;
+    const double ms = static_cast<double>(until - machine.paced_now()) / kNanosPerMilli;
     pass_control(std::max(ms, 0.0));
   });
 

@@ -75,12 +75,18 @@ void PresentStats::first_picture(double seconds_since_start) {
 
 std::string PresentStats::report(const PacingChoice& choice, const Pacer& pacer,
                                  double wall_seconds, double cpu_seconds, double shown_after,
-                                 double sound_latency, const char* sound_source) const {
+                                 double sound_latency, const char* sound_source,
+                                 std::uint64_t fell_behind) const {
   const double intervals = presents_ > 1 ? static_cast<double>(presents_ - 1) : 0;
   const double mean = intervals > 0 ? sum_ / intervals : 0;
   const double spread =
       intervals > 0 ? std::sqrt(std::max(0.0, sum_squares_ / intervals - mean * mean)) : 0;
-  char text[640];
+  char clock[96] = "clock: kept a virtual run's time throughout";
+  if (fell_behind > 0) {
+    std::snprintf(clock, sizeof clock, "clock: fell behind the wall clock %llu times",
+                  static_cast<unsigned long long>(fell_behind));
+  }
+  char text[768];
   std::snprintf(
       text, sizeof text,
       "pacing: %s (%s)\n"
@@ -89,13 +95,14 @@ std::string PresentStats::report(const PacingChoice& choice, const Pacer& pacer,
       "first picture: %.0f ms after the start\n"
       "pictures seen %.1f ms after their field starts, sound heard %.1f ms after it is mixed "
       "(%s)\n"
+      "%s\n"
       "processor: %.2f s over %.2f s, %.1f %% of a core\n",
       pacing_name(choice.pacing), choice.reason.c_str(), static_cast<unsigned long long>(presents_),
       mean * 1e3, spread * 1e3, largest_ * 1e3, static_cast<unsigned long long>(pacer.shown()),
       static_cast<unsigned long long>(pacer.dropped()),
       static_cast<unsigned long long>(pacer.repeated()),
       static_cast<unsigned long long>(pacer.blended()), first_picture_.value_or(0) * 1e3,
-      shown_after * 1e3, sound_latency * 1e3, sound_source, cpu_seconds, wall_seconds,
+      shown_after * 1e3, sound_latency * 1e3, sound_source, clock, cpu_seconds, wall_seconds,
       wall_seconds > 0 ? 100 * cpu_seconds / wall_seconds : 0.0);
   return text;
 }

@@ -25,10 +25,10 @@ class PresentStats {
   // the processor's share.
   // shown_after: from a field's start to its picture on the display; sound_latency: from the
   // music being mixed to it being heard (both seconds), sound_source: where that figure comes
-  // from.
+  // from; fell_behind: how often the show's clock gave up a virtual run's time.
   std::string report(const PacingChoice& choice, const Pacer& pacer, double wall_seconds,
                      double cpu_seconds, double shown_after, double sound_latency,
-                     const char* sound_source) const;
+                     const char* sound_source, std::uint64_t fell_behind) const;
   std::uint64_t presents() const { return presents_; }
   double largest_interval() const { return largest_; }
 

@@ -180,7 +180,8 @@ int run_window(const Options& options) {
     std::fputs(stats
                    .report(choice, pacer, wall, process_cpu_seconds(),
                            static_cast<double>(link.shown_after()) / 1e9,
-                           static_cast<double>(link.sound_latency()) / 1e9, link.sound_source())
+                           static_cast<double>(link.sound_latency()) / 1e9, link.sound_source(),
+                           link.fell_behind())
                    .c_str(),
                stdout);
     std::fflush(stdout);

@@ -599,6 +599,7 @@ RunEnd Session::run(const std::optional<ShowPoint>& start, bool first, bool hold
   if (live) shown_time_ += machine.now() - sequence.live_from();
   if (kit::active_device() == kit::DeviceKind::output)
     window_.set_sound_latency(audio_.latency(), audio_.latency_source());
+  window_.add_fell_behind(machine.times_fell_behind());
   close_row();
   last_screen_ = text_screen_of(machine);
   machine.set_display(nullptr);

@@ -52,6 +52,9 @@ class WindowLink {
     sound_latency_ = latency;
     sound_source_ = source;
   }
+  // How often the show's clock fell behind the wall clock and gave up a virtual run's time.
+  void add_fell_behind(std::uint64_t times) { fell_behind_ += times; }
+  std::uint64_t fell_behind() const { return fell_behind_; }
   // The pacing in use ("exact", "vsync", "blend"), set before the show starts.
   const char* pacing() const { return pacing_; }
   void set_pacing(const char* word) { pacing_ = word; }
@@ -105,6 +108,7 @@ class WindowLink {
   std::atomic<pc::Nanos> sound_latency_{0};
   std::atomic<const char*> sound_source_{"no sound output"};
   const char* pacing_ = "";
+  std::atomic<std::uint64_t> fell_behind_{0};
 };
 
 }  // namespace glimbor::host

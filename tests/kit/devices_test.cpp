@@ -334,12 +334,14 @@ TEST(MasterVolume, TheListenersVolumeScalesIt) {
   EXPECT_EQ(loudness(64, 0), 0);
 }
 
-int rows_heard_after_pulling_one_second(kit::Nanos latency, kit::Nanos shown = 0) {
+int rows_heard_after_pulling_one_second(kit::Nanos latency, kit::Nanos shown = 0,
+                                        kit::Nanos behind = 0) {
   ManualOutput out;
   out.delay = latency;
   KitSession kit(kit::DeviceKind::output, &out, [shown](kit::Setup& s) {
     s.seen_at = [shown](kit::Nanos t) { return t + shown; };
   });
+  kit.clock.behind = behind;
   EXPECT_EQ(kit::active_device(), kit::DeviceKind::output);
   Playing song(stored_show_module());
   std::vector<std::int16_t> buffer(2 * 441);
@@ -355,6 +357,9 @@ TEST(OutputDevice, ReportsTheRowHeardWhenThePictureIsSeen) {
   EXPECT_EQ(rows_heard_after_pulling_one_second(10 * kSec), 0);
   EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs, 500 * kMs), 8);
   EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs, 250 * kMs), 6);
+  // The sound plays by the wall clock: a clock 250 ms behind its pace draws a picture seen
+  // 250 ms sooner after the sound heard now.
+  EXPECT_EQ(rows_heard_after_pulling_one_second(500 * kMs, 500 * kMs, 250 * kMs), 6);
 }
 
 // A scene that draws every second refresh, read mid-field: its picture goes up 1.5 refreshes

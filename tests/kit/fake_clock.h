@@ -17,6 +17,9 @@ class FakeClock final : public kit::Scheduler {
   static constexpr kit::Nanos kDotClockHz = 25'175'000;
 
   kit::Nanos now() const override { return now_; }
+  // A real-time clock's pace, this far past its time (the machine working between waits).
+  kit::Nanos paced_now() const override { return now_ + behind; }
+  kit::Nanos behind = 0;
   int at(kit::Nanos t, std::function<void()> handler) override {
     const int id = next_id_++;
     events_.emplace(std::make_pair(t, id), std::move(handler));

@@ -187,7 +187,20 @@ TEST(Clock, VirtualRunsAreReproducible) {
   EXPECT_GT(first.size(), 60u);
 }
 
-TEST(Clock, RealTimeCatchUpRunsOverdueEventsButPresentsOnce) {
+Nanos steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Busy for a while without touching the machine, as a scene drawing into memory is.
+void work_for(std::chrono::microseconds d) {
+  const auto until = std::chrono::steady_clock::now() + d;
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+TEST(Clock, RealTimeMachineFallenBehindRunsWhatIsOverdueButPresentsOnce) {
   Machine m(TimeKind::real);
   std::vector<int> order;
   m.wait_until(retrace_start(1));
@@ -199,16 +212,67 @@ TEST(Clock, RealTimeCatchUpRunsOverdueEventsButPresentsOnce) {
   m.in(kPortKeyboardData);
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 0}));
   EXPECT_EQ(m.frames_presented(), before + 1);
+  EXPECT_EQ(m.times_fell_behind(), 1u);
+  EXPECT_GE(m.now(), base + 60'000'000);
 }
 
-TEST(Clock, RealTimeWaitsSleepUntilTheirMoment) {
+// Real time keeps a virtual run's time: waits land on their moments however long the work
+// before them took, once the wall clock has reached them. (A thread the system keeps waiting
+// for longer than the machine's slack makes it give up its time; that is told apart.)
+TEST(Clock, RealTimeWaitsLandOnTheirMomentWhenTheWallClockReachesIt) {
   Machine m(TimeKind::real);
   Nanos ran_at = -1;
-  m.at(m.now() + 5'000'000, [&] { ran_at = m.now(); });
+  const Nanos event = m.now() + 5'000'000;
+  m.at(event, [&] { ran_at = m.now(); });
   const Nanos target = m.now() + 20'000'000;
+  work_for(std::chrono::microseconds(2'000));
   m.wait_until(target);
-  EXPECT_GE(m.now(), target);
-  EXPECT_GT(ran_at, 0);
+  EXPECT_GE(steady_ns(), m.steady_time_of(target));
+  if (m.times_fell_behind() == 0) {
+    EXPECT_EQ(m.now(), target);
+    EXPECT_EQ(ran_at, event);
+  } else {
+    EXPECT_GE(m.now(), target);
+    EXPECT_GE(ran_at, event);
+  }
+  // Work after it: the next wait lands on its moment too, without sleeping once it is past.
+  work_for(std::chrono::microseconds(3'000));
+  m.wait_until(target + 1'000'000);
+  if (m.times_fell_behind() == 0) {
+    EXPECT_EQ(m.now(), target + 1'000'000);
+  }
+}
+
+// A loop that polls a port without waiting (the haired font's first refreshes), started after
+// work that took the wall clock's time and none of the machine's: in real time it makes as many
+// passes as in virtual time, each access costing its bus cycle, and the wall clock paces it.
+// Attempts in which the system kept the thread waiting past the machine's slack, or in which
+// the machine is slower than the cost of an access (a sanitizer's build), are no evidence
+// either way and are made again.
+TEST(Clock, RealTimeGivesAPollingLoopAVirtualRunsPasses) {
+  const auto passes = [](Machine& m) {
+    m.delay_ms(3);
+    work_for(std::chrono::microseconds(2'000));
+    const std::uint64_t until = m.frames_presented() + 4;
+    std::uint64_t n = 0;
+    for (; m.frames_presented() < until; ++n) m.in(kPortKeyboardData);
+    return n;
+  };
+  Machine v(TimeKind::virtual_);
+  const std::uint64_t expected = passes(v);
+  EXPECT_GT(expected, 50'000u);
+  bool checked = false;
+  for (int attempt = 0; attempt < 10 && !checked; ++attempt) {
+    Machine m(TimeKind::real);
+    const std::uint64_t n = passes(m);
+    if (m.times_fell_behind() != 0) continue;
+    EXPECT_EQ(n, expected);
+    EXPECT_EQ(m.now(), v.now());
+    // Never more than a millisecond ahead of the wall clock.
+    EXPECT_GE(steady_ns(), m.steady_time_of(m.now()) - 1'000'000);
+    checked = true;
+  }
+  EXPECT_TRUE(checked);
 }
 
 TEST(Clock, RealTimeWaitsPassTheTimeThroughTheHostsSleep) {
@@ -236,25 +300,39 @@ TEST(Clock, RealTimeWaitsPassTheTimeThroughTheHostsSleep) {
   EXPECT_EQ(asked.size(), calls);  // the thread sleeps again
 }
 
-TEST(Clock, RealTimeStatusReadsReportARetraceTheyOverslept) {
-  // Real time on a shared machine: an attempt the scheduler delays past the refresh it is
-  // about is not evidence either way, so such attempts are made again.
-  bool checked = false;
-  for (int attempt = 0; attempt < 20 && !checked; ++attempt) {
-    Machine m(TimeKind::real);
-    const Nanos next = m.next_retrace_start(m.now() + 3'000'000);
-    m.wait_until(next - 2'000'000);
-    if (m.in(kPortInputStatus) != 0) continue;
-    // Sleep past the whole 64 us retrace without touching the machine.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    if (m.now() >= m.next_retrace_start(next) - 1'000'000) continue;
-    EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);
-    EXPECT_EQ(m.in(kPortInputStatus), 0);
-    EXPECT_EQ(m.in(kPortInputStatus), kStatusRetrace);  // this one waited for the next retrace
-    EXPECT_GE(m.now(), m.next_retrace_start(next));
-    checked = true;
+// Status reads while the wall clock has gone past a retrace: a machine within its slack sees
+// each edge at its moment; one that fell behind takes the wall clock's time and still reports
+// the retrace it missed, so wait loops see every edge either way.
+TEST(Clock, RealTimeStatusReadsSeeARetraceThatWentByWhileTheMachineWorked) {
+  struct Case {
+    std::chrono::milliseconds away;
+    std::uint64_t fell_behind;
+  };
+  for (const Case c :
+       {Case{std::chrono::milliseconds(4), 0}, Case{std::chrono::milliseconds(12), 1}}) {
+    // Real time on a shared machine: an attempt the system delays past the refresh it is about
+    // (or, within the slack, past the slack) is no evidence either way and is made again.
+    bool checked = false;
+    for (int attempt = 0; attempt < 20 && !checked; ++attempt) {
+      Machine m(TimeKind::real);
+      const Nanos next = m.next_retrace_start(m.now() + 3'000'000);
+      m.wait_until(next - 2'000'000);
+      if (m.in(kPortInputStatus) != 0) continue;
+      // Past the whole 64 us retrace without touching the machine.
+      std::this_thread::sleep_for(c.away);
+      if (m.paced_now() >= m.next_retrace_start(next) - 1'000'000) continue;
+      const std::uint8_t first = m.in(kPortInputStatus);
+      const std::uint8_t second = m.in(kPortInputStatus);
+      const std::uint8_t third = m.in(kPortInputStatus);  // waits for the next retrace
+      if (m.times_fell_behind() != c.fell_behind) continue;
+      EXPECT_EQ(first, kStatusRetrace) << c.away.count();
+      EXPECT_EQ(second, 0) << c.away.count();
+      EXPECT_EQ(third, kStatusRetrace) << c.away.count();
+      EXPECT_EQ(m.now(), m.next_retrace_start(next)) << c.away.count();  // landed on it
+      checked = true;
+    }
+    EXPECT_TRUE(checked) << c.away.count();
   }
-  EXPECT_TRUE(checked);
 }
 
 // A seek: virtual up to a frame, then real from there, the switch made from the display callback

@@ -45,7 +45,9 @@ wait_event 'show [0-9]+'
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 xdotool key Home
 wait_event 'seek [a-z_:0-9]+ [0-9.]+'
-wait_event 'seeked 0'
+# The run from the start (a machine the system keeps waiting past a refresh presents the newest
+# of the fields it missed, so not always field 0).
+wait_event 'seeked [0-9]'
 expect_clean_exit "the run from the start reaching --until"
 # The last of the music is still on its way through the server: half a second more recorded.
 bytes_per_second=$((44100 * 4))

@@ -302,6 +302,8 @@ stats)
       fail "--pacing $pacing: no first picture: $(cat out.txt)"
     grep -qE '^pictures seen [0-9.]+ ms after their field starts, sound heard ' out.txt ||
       fail "--pacing $pacing: no delays: $(cat out.txt)"
+    grep -qE "^clock: (kept a virtual run's time throughout|fell behind the wall clock [1-9][0-9]* times)$" out.txt ||
+      fail "--pacing $pacing: no clock line: $(cat out.txt)"
     grep -qE '^processor: [0-9.]+ s over [0-9.]+ s, [0-9.]+ % of a core$' out.txt ||
       fail "--pacing $pacing: no processor share: $(cat out.txt)"
     echo "ok: --pacing $pacing: $(tr '\n' ' ' < out.txt)"
