@@ -28,7 +28,7 @@ struct Machine::State {
   // The clock.
   TimeKind kind;
   Nanos machine_now = 0;  // in both kinds
-  // Real time: the pace that machine_now keeps to read anchor_now at the steady moment anchor,
+  // Real time: machine_now keeps to a pace, which read anchor_now at the steady moment anchor
   // and runs rate_ppm parts per million faster than the steady clock since (an anchor in the
   // future: it stands still until then).
   std::chrono::steady_clock::time_point anchor;
@@ -81,7 +81,7 @@ Nanos clock_paced_now(const Machine::State& s);
 void clock_wait_until(Machine::State& s, Nanos t);
 // The cost of one port access: the clock moves on by kPortAccessCost.
 void clock_port_access(Machine::State& s);
-// Runs what has fallen due without moving virtual time (after interrupts are enabled again).
+// Runs what has fallen due without moving the clock (after interrupts are enabled again).
 void clock_run_due(Machine::State& s);
 // Virtual to real time, continuing from the time reached (no effect in real time).
 void clock_switch_to_real(Machine::State& s);
